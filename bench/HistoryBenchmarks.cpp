@@ -1,7 +1,7 @@
 // The record of transfers at scale, on a file made by scripts/make-history:
 //   scripts/make-history /tmp/history.csv && MIRAFEN_HISTORY=/tmp/history.csv
 //   build/history_benchmarks
-#include "config/HistoryReading.h"
+#include "record/HistoryReading.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 #include "cli/CommandTable.h"
 
 #include "config/ComPorts.h"
-#include "config/HistoryTime.h"
+#include "record/HistoryTime.h"
 #include "device/SerialNumber.h"
 #include "device/SessionTiming.h"
 

@@ -1,7 +1,7 @@
 #include "cli/Department.h"
 
-#include "config/DepartmentDelivery.h"
-#include "config/DepartmentQueue.h"
+#include "record/DepartmentDelivery.h"
+#include "record/DepartmentQueue.h"
 #include "setup/Failure.h"
 
 #include <poll.h>

@@ -3,7 +3,7 @@
 #include "cli/CommandTable.h"
 #include "cli/InstrumentJob.h"
 #include "cli/OutputFormats.h"
-#include "config/SetupDigest.h"
+#include "record/SetupDigest.h"
 #include "setup/KeyValueFile.h"
 #include "setup/SetupFields.h"
 #include "setup/SetupFile.h"

@@ -1,9 +1,9 @@
 #include "cli/CommandTable.h"
 #include "cli/Department.h"
 #include "cli/OutputFormats.h"
-#include "config/DepartmentQueries.h"
-#include "config/HistoryReading.h"
-#include "config/HistoryTime.h"
+#include "record/DepartmentQueries.h"
+#include "record/HistoryReading.h"
+#include "record/HistoryTime.h"
 #include "device/SerialNumber.h"
 #include "setup/Failure.h"
 

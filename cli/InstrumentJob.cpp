@@ -1,7 +1,7 @@
 #include "cli/InstrumentJob.h"
 
 #include "cli/CommandTable.h"
-#include "config/TransferHistory.h"
+#include "record/TransferHistory.h"
 #include "device/LineLoop.h"
 #include "device/PortError.h"
 #include "setup/SetupFile.h"

@@ -1,9 +1,9 @@
 // Any bytes as history.csv: every row read is printable UTF-8 with a time, and writes back as
 // the same fields; bad lines are named in order, each once.
-#include "config/CsvLine.h"
-#include "config/HistoryTime.h"
-#include "config/TransferHistory.h"
-#include "config/Utf8Text.h"
+#include "record/CsvLine.h"
+#include "record/HistoryTime.h"
+#include "record/TransferHistory.h"
+#include "record/Utf8Text.h"
 #include "fuzz/FuzzCheck.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "operations/OperationKind.h"
 
-#include "config/TransferRow.h"
+#include "record/TransferRow.h"
 #include "operations/OperationRequest.h"
 #include "operations/OperationSteps.h"
 

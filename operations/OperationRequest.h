@@ -1,7 +1,7 @@
 #pragma once
 
 #include "config/ModuleCatalogue.h"
-#include "config/TransferRow.h"
+#include "record/TransferRow.h"
 #include "device/DeviceInfo.h"
 #include "device/Registers.h"
 #include "operations/OperationFailure.h"

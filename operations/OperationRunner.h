@@ -1,7 +1,7 @@
 #pragma once
 
 #include "config/ModuleCatalogue.h"
-#include "config/TransferRow.h"
+#include "record/TransferRow.h"
 #include "device/InstrumentSession.h"
 #include "device/PortError.h"
 #include "operations/OperationRequest.h"

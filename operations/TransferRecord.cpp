@@ -1,6 +1,6 @@
 #include "operations/TransferRecord.h"
 
-#include "config/SetupDigest.h"
+#include "record/SetupDigest.h"
 
 namespace {
 

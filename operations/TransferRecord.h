@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/TransferRow.h"
+#include "record/TransferRow.h"
 #include "device/DeviceInfo.h"
 #include "device/TransferFailure.h"
 #include "operations/OperationRequest.h"

@@ -1,7 +1,7 @@
 #include "sheet/SetupSheet.h"
 
-#include "config/HistoryTime.h"
-#include "config/SetupDigest.h"
+#include "record/HistoryTime.h"
+#include "record/SetupDigest.h"
 #include "setup/SetupFields.h"
 
 #include <chrono>

@@ -1,6 +1,6 @@
 #include "ui/DepartmentStatus.h"
 
-#include "config/DepartmentQueue.h"
+#include "record/DepartmentQueue.h"
 
 #include <QSocketNotifier>
 

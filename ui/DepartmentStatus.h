@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/DepartmentDelivery.h"
+#include "record/DepartmentDelivery.h"
 #include "config/ProgramSettings.h"
 
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "ui/HistoryDialog.h"
 
-#include "config/TransferHistory.h"
+#include "record/TransferHistory.h"
 #include "ui/HistoryModel.h"
 
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "ui/HistoryModel.h"
 
-#include "config/DepartmentQueries.h"
+#include "record/DepartmentQueries.h"
 #include "setup/Failure.h"
 
 #include <array>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/HistoryReading.h"
+#include "record/HistoryReading.h"
 
 #include <QAbstractTableModel>
 #include <map>

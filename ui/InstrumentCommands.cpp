@@ -2,7 +2,7 @@
 
 #include "config/ModuleCatalogue.h"
 #include "config/ProgramSettings.h"
-#include "config/TransferHistory.h"
+#include "record/TransferHistory.h"
 #include "ui/CompareDialog.h"
 #include "ui/InstrumentLink.h"
 #include "ui/Messages.h"

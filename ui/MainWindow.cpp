@@ -2,7 +2,7 @@
 
 #include "config/ExampleCatalogue.h"
 #include "config/ModuleCatalogue.h"
-#include "config/TransferHistory.h"
+#include "record/TransferHistory.h"
 #include "device/PortError.h"
 #include "setup/FileError.h"
 #include "ui/AboutDialog.h"

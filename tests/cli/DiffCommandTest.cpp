@@ -1,4 +1,4 @@
-#include "config/TransferHistory.h"
+#include "record/TransferHistory.h"
 #include "setup/SetupFile.h"
 #include "setup/SetupRecord.h"
 #include "support/CliProcess.h"

@@ -1,5 +1,5 @@
 #include "cli/CommandLine.h"
-#include "config/TransferHistory.h"
+#include "record/TransferHistory.h"
 #include "device/LineSettings.h"
 #include "device/SerialPort.h"
 #include "device/SessionPort.h"

@@ -1,4 +1,4 @@
-#include "config/SetupDigest.h"
+#include "record/SetupDigest.h"
 #include "device/Registers.h"
 #include "support/RunnerInMemory.h"
 #include "support/TransferRequest.h"

@@ -1,7 +1,7 @@
 #include "ui/DepartmentStatus.h"
 
-#include "config/DepartmentQueue.h"
-#include "config/TransferHistory.h"
+#include "record/DepartmentQueue.h"
+#include "record/TransferHistory.h"
 #include "support/TempDataFolder.h"
 #include "ui/HistoryDialog.h"
 

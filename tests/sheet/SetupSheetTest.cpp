@@ -1,7 +1,7 @@
 #include "sheet/SetupSheet.h"
 
-#include "config/HistoryTime.h"
-#include "config/SetupDigest.h"
+#include "record/HistoryTime.h"
+#include "record/SetupDigest.h"
 #include "sheet/SetupSheetLayout.h"
 #include "sheet/SetupSheetOutput.h"
 #include "support/EnvironmentVariable.h"

@@ -1,5 +1,5 @@
-#include "config/CsvLine.h"
-#include "config/TransferHistory.h"
+#include "record/CsvLine.h"
+#include "record/TransferHistory.h"
 #include "support/WindowTest.h"
 
 #include <QAccessible>

@@ -1,4 +1,4 @@
-#include "config/SetupDigest.h"
+#include "record/SetupDigest.h"
 #include "support/PdfText.h"
 #include "support/WindowTest.h"
 #include "ui/SetupSheetActions.h"

@@ -1,4 +1,4 @@
-#include "config/HistoryTime.h"
+#include "record/HistoryTime.h"
 
 #include <array>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "config/HistoryReading.h"
+#include "record/HistoryReading.h"
 
 #include <algorithm>
 #include <cerrno>

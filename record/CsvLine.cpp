@@ -1,4 +1,4 @@
-#include "config/CsvLine.h"
+#include "record/CsvLine.h"
 
 #include <bit>
 #include <cstdint>

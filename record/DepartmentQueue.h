@@ -1,7 +1,7 @@
 #pragma once
 
 #include "config/ProgramSettings.h"
-#include "config/TransferRow.h"
+#include "record/TransferRow.h"
 
 #include <cstddef>
 #include <set>

@@ -1,4 +1,4 @@
-#include "config/DepartmentQueries.h"
+#include "record/DepartmentQueries.h"
 
 #include "setup/Failure.h"
 

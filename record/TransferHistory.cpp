@@ -1,10 +1,10 @@
-#include "config/TransferHistory.h"
+#include "record/TransferHistory.h"
 
-#include "config/CsvLine.h"
-#include "config/DepartmentQueue.h"
-#include "config/HistoryTime.h"
-#include "config/RecordFile.h"
-#include "config/Utf8Text.h"
+#include "record/CsvLine.h"
+#include "record/DepartmentQueue.h"
+#include "record/HistoryTime.h"
+#include "record/RecordFile.h"
+#include "record/Utf8Text.h"
 #include "setup/Failure.h"
 
 #include <algorithm>

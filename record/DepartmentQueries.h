@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/TransferRow.h"
+#include "record/TransferRow.h"
 
 #include <chrono>
 #include <functional>

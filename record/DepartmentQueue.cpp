@@ -1,7 +1,7 @@
-#include "config/DepartmentQueue.h"
+#include "record/DepartmentQueue.h"
 
-#include "config/CsvLine.h"
-#include "config/RecordFile.h"
+#include "record/CsvLine.h"
+#include "record/RecordFile.h"
 #include "setup/Failure.h"
 #include "setup/FileWrite.h"
 #include "setup/ReplacementFile.h"

@@ -1,4 +1,4 @@
-#include "config/Utf8Text.h"
+#include "record/Utf8Text.h"
 
 #include <cstdint>
 #include <cstring>

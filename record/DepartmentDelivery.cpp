@@ -1,7 +1,7 @@
-#include "config/DepartmentDelivery.h"
+#include "record/DepartmentDelivery.h"
 
-#include "config/DepartmentQueue.h"
-#include "config/DepartmentSchema.h"
+#include "record/DepartmentQueue.h"
+#include "record/DepartmentSchema.h"
 #include "setup/Failure.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "config/RecordFile.h"
+#include "record/RecordFile.h"
 
 #include "setup/Failure.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "config/RecordFile.h"
-#include "config/TransferHistory.h"
+#include "record/RecordFile.h"
+#include "record/TransferHistory.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "config/SetupDigest.h"
+#include "record/SetupDigest.h"
 
 #include "setup/SetupFile.h"
 
