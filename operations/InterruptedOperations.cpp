@@ -29,8 +29,8 @@ std::vector<TransferRow> interruptedRows(const BegunEntry& entry) {
         write.result = kResultOk;
         TransferRow verify = entry.row;
         verify.action = kActionVerify;
+        // A verify changes nothing: the instrument is known as the save left it.
         verify.serialBefore = write.serialAfter;
-        verify.serialAfter.clear();
         verify.setupSha256.clear();
         verify.result = kResultInterrupted;
         verify.detail = "the instrument acknowledged all of the new setup, and the program ended "
@@ -38,16 +38,19 @@ std::vector<TransferRow> interruptedRows(const BegunEntry& entry) {
         return {write, verify};
     }
     write.result = kResultInterrupted;
-    // The new serial number is known to be in the instrument once its identity was acknowledged.
+    // The new serial number is known to be in the instrument once its identity was acknowledged,
+    // or when it is the one the instrument had.
+    const bool sameSerial = write.serialAfter == write.serialBefore;
     if (!progress) {
-        write.serialAfter.clear();
+        if (!sameSerial)
+            write.serialAfter.clear();
         write.detail = "what the instrument acknowledged of the new setup before the program "
                        "ended is not known; write it again";
     } else {
         const SaveAcknowledged acknowledged =
             acknowledgedOfSave(static_cast<std::size_t>(progress->answered),
                                static_cast<std::size_t>(progress->requests));
-        if (!acknowledged.identity)
+        if (!acknowledged.identity && !sameSerial)
             write.serialAfter.clear();
         write.detail = endedSaveText(acknowledged);
     }

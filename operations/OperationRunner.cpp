@@ -150,8 +150,8 @@ TransferRow OperationRunner::currentRow() const {
     case OpenRow::Named::None:
         break;
     }
-    // A verify knows the instrument as it answers after the save, or, before it answered, as
-    // the save left it; the other rows as it answered first, if it did.
+    // A verify, which changes nothing, knows the instrument as it answers after the save, or,
+    // before it answered, as the save left it; the other rows as it answered first, if it did.
     const std::optional<DeviceIdentity>& before = outcome_.identityBefore;
     const std::optional<DeviceIdentity>& after = outcome_.identityAfter;
     TransferFacts facts{.program = request_.program,
@@ -160,7 +160,7 @@ TransferRow OperationRunner::currentRow() const {
                         .serialBefore = verifying ? readInfo.serialText
                                         : before  ? before->serialText
                                                   : "",
-                        .serialAfter = verifying ? (answered ? readInfo.serialText : "")
+                        .serialAfter = verifying ? readInfo.serialText
                                        : after   ? after->serialText
                                                  : "",
                         .device = verifying ? readInfo : outcome_.device,

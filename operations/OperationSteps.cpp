@@ -29,7 +29,6 @@ void OperationSteps::openRow(OperationRunner& run) {
 void OperationSteps::beginVerify(OperationRunner& run) {
     run.openRow({Operations::verify.action, Named::None});
     // Until the instrument answers again, it is known as the save left it.
-    run.answered.reset();
     run.readInfo = run.outcome_.device;
     if (run.begun)
         run.begun->verifying();

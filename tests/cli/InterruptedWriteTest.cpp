@@ -36,10 +36,10 @@ const KilledCase kKilledCases[] = {
        "write it again"}}},
     {"killed at the verify's identity request",
      13,
-     {{"write", "ok", "00004712", ""}, {"verify", "interrupted", "", kVerifyEnded}}},
+     {{"write", "ok", "00004712", ""}, {"verify", "interrupted", "00004712", kVerifyEnded}}},
     {"killed in the verify's transfer",
      15,
-     {{"write", "ok", "00004712", ""}, {"verify", "interrupted", "", kVerifyEnded}}},
+     {{"write", "ok", "00004712", ""}, {"verify", "interrupted", "00004712", kVerifyEnded}}},
 };
 
 // mirafen-cli killed with SIGKILL in the middle of a write: the next command in the same data

@@ -140,17 +140,17 @@ const TraceCase kTraceCases[] = {
      &Operations::write,
      11,
      End::Silence,
-     {kWritten, {"verify", "failed", "00000042", "", kNoAnswer}}},
+     {kWritten, {"verify", "failed", "00000042", "00000042", kNoAnswer}}},
     {"verify, identity request, cancelled",
      &Operations::write,
      11,
      End::Cancel,
-     {kWritten, {"verify", "cancelled", "00000042", "", ""}}},
+     {kWritten, {"verify", "cancelled", "00000042", "00000042", ""}}},
     {"verify, identity request, killed",
      &Operations::write,
      11,
      End::Kill,
-     {kWritten, {"verify", "interrupted", "00000042", "", kVerifyEnded}}},
+     {kWritten, {"verify", "interrupted", "00000042", "00000042", kVerifyEnded}}},
     {"verify, transfer, failed",
      &Operations::write,
      13,
@@ -167,7 +167,7 @@ const TraceCase kTraceCases[] = {
      &Operations::write,
      13,
      End::Kill,
-     {kWritten, {"verify", "interrupted", "00000042", "", kVerifyEnded}}},
+     {kWritten, {"verify", "interrupted", "00000042", "00000042", kVerifyEnded}}},
     {"verify, check, failed",
      &Operations::write,
      0,
@@ -282,6 +282,48 @@ TEST_F(OperationTraceTest, ASaveIsMarkedBegunBeforeItsFirstRequestAndHeldWhileIt
     EXPECT_EQ(recorded(),
               (std::vector<Row>{kWritten, {"verify", "ok", "00000042", "00000042", ""}}));
     EXPECT_TRUE(std::filesystem::is_empty(begunOperationsFolder(settings)));
+}
+
+// What a cut-off write left when its mark says less: the serial number after is known only once
+// the identity was acknowledged, or when it is the one the instrument had.
+TEST(InterruptedRowsTest, TheSerialNumberAfterIsKeptOnlyWhereItIsKnown) {
+    struct Case {
+        const char* name;
+        std::string serialAfter;
+        std::optional<SaveProgress> progress;
+        std::string recordedAfter;
+        std::string detail;
+    };
+    const std::string noneAcknowledged =
+        "the instrument acknowledged none of the new setup before the program ended, but may "
+        "hold the new identity; write it again";
+    const std::string notKnown = "what the instrument acknowledged of the new setup before the "
+                                 "program ended is not known; write it again";
+    const Case cases[] = {
+        {"another number, nothing acknowledged", "00000042", SaveProgress{10, 0, false}, "",
+         noneAcknowledged},
+        {"its own number, nothing acknowledged", "00004711", SaveProgress{10, 0, false}, "00004711",
+         noneAcknowledged},
+        {"another number, the mark damaged", "00000042", std::nullopt, "", notKnown},
+        {"its own number, the mark damaged", "00004711", std::nullopt, "00004711", notKnown},
+        {"another number, everything acknowledged", "00000042", SaveProgress{10, 10, false},
+         "00000042", "the instrument acknowledged all of the new setup before the program ended"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BegunEntry entry;
+        entry.row.action = "write";
+        entry.row.serialBefore = "00004711";
+        entry.row.serialAfter = c.serialAfter;
+        entry.progress = c.progress;
+
+        const std::vector<TransferRow> rows = interruptedRows(entry);
+
+        ASSERT_EQ(rows.size(), 1U);
+        EXPECT_EQ(rows[0].result, "interrupted");
+        EXPECT_EQ(rows[0].serialAfter, c.recordedAfter);
+        EXPECT_EQ(rows[0].detail, c.detail);
+    }
 }
 
 } // namespace

@@ -702,7 +702,7 @@ TEST_F(DeviceTransferTest, ACancelWhileTheVerifyAsksForTheIdentityLeavesTheVerif
         rows.push_back({row.action, row.result, row.serialBefore, row.serialAfter});
     EXPECT_EQ(rows,
               (std::vector<std::vector<std::string>>{{"write", "ok", "00001234", "00001234"},
-                                                     {"verify", "cancelled", "00001234", ""}}));
+                                                     {"verify", "cancelled", "00001234", "00001234"}}));
     EXPECT_TRUE(std::filesystem::is_empty(dataFolder / "begun"));
 }
 
