@@ -478,8 +478,8 @@ compare), device, serial_before, serial_after, module, firmware, setup_file, set
 interrupted; for a comparison same, differs, failed), detail (why it failed; what an
 interrupted save left; the fields a comparison found differing), user and host. A command
 that ends before it asks an instrument anything (wrong usage, a file that cannot be read, a
-module the catalogue lacks named with --module, a port that will not open) and identify leave
-no row; an operation leaves one whatever becomes of it after its first request. Lines of the file that hold no row (cut off, edited by
+module type the catalogue lacks chosen on the command line, a port that will not open) and
+identify leave no row; an operation leaves one whatever becomes of it after its first request. Lines of the file that hold no row (cut off, edited by
 hand, damaged) are named on standard error and left out; the rest is shown. A missing file
 is an empty record; a file that cannot be read is a failure. With --department, the same
 rows of every bench come from the department's record (RECORD= in zenset.sys), oldest

@@ -81,7 +81,7 @@ std::optional<int> numberIn(std::string_view text) {
 // The entry at path, locked, when its program has ended: the lock taken, and the path still
 // naming the file locked (another program may have taken and removed it meanwhile).
 Descriptor endedEntry(const std::filesystem::path& path) {
-    Descriptor file(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     struct stat opened {};
     struct stat named {};
     if (file.get() < 0 || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0 ||
@@ -111,8 +111,9 @@ BegunOperation::BegunOperation(const std::string& folder, const TransferRow& row
     const std::string name = folder + "/" + newRowIdentity();
     const std::string made = name + std::string(kNewEnding);
     file = Descriptor(::open(made.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    // Failures name the folder: the entry's own name says nothing to a user.
     if (file.get() < 0 || !lockFile(file.get(), LOCK_EX))
-        failOnFile(made, errno);
+        failOnFile(folder, errno);
     const TransferRow recorded = recordedRow(row);
     std::string content(kComment);
     for (const TransferColumn& column : kTransferColumns)
@@ -121,12 +122,12 @@ BegunOperation::BegunOperation(const std::string& folder, const TransferRow& row
     progressAt = static_cast<off_t>(content.size());
     content += progressText(progress);
     try {
-        writeAll(file.get(), content, made);
+        writeAll(file.get(), content, folder);
         if (::fsync(file.get()) != 0)
-            failOnFile(made, errno);
+            failOnFile(folder, errno);
         path = name + std::string(kEntryEnding);
         if (::rename(made.c_str(), path.c_str()) != 0)
-            failOnFile(path, errno);
+            failOnFile(folder, errno);
         syncFolder(folder);
     } catch (...) {
         ::unlink(made.c_str());

@@ -284,6 +284,29 @@ TEST_F(OperationTraceTest, ASaveIsMarkedBegunBeforeItsFirstRequestAndHeldWhileIt
     EXPECT_TRUE(std::filesystem::is_empty(begunOperationsFolder(settings)));
 }
 
+// A save that cannot be marked begun sends nothing that changes the instrument, and its row
+// says why.
+TEST_F(OperationTraceTest, ASaveThatCannotBeMarkedBegunIsRefused) {
+    writeFile(begunOperationsFolder(settings), "not a folder");
+    Bench bench;
+    OperationRunner runner(
+        bench.session, requestFor(Operations::write), catalogue,
+        [this](const TransferRow& row) { appendTransferRow(settings, row); },
+        begunOperationsFolder(settings));
+    std::vector<Bytes> sent;
+    InstrumentSession::TimePoint now{};
+
+    runToTheEnd(runner, bench.session, bench.instrument, now,
+                [&sent](const Bytes& request) { sent.push_back(request); });
+
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(recorded(),
+              (std::vector<Row>{{"write", "failed", "00004711", "00004711",
+                                 "Nothing was written into the instrument: the write "
+                                 "could not be marked as begun first: " +
+                                     begunOperationsFolder(settings) + ": Not a directory"}}));
+}
+
 // What a cut-off write left when its mark says less: the serial number after is known only once
 // the identity was acknowledged, or when it is the one the instrument had.
 TEST(InterruptedRowsTest, TheSerialNumberAfterIsKeptOnlyWhereItIsKnown) {
