@@ -68,11 +68,11 @@ private:
     void startTransfer(SetupRecord& record, DeviceInfo& info,
                        InstrumentSession::Direction direction);
     void transferred();
-    // The row of the transfer whose steps follow, the one before closed.
+    // The row of the operation, or of its verify, whose steps follow; the one before closed.
     void openRow(OpenRow row);
     // The open row, with what is known of its result now.
     TransferRow currentRow() const;
-    // Makes the row of the transfer just over.
+    // Puts the open row among the outcome's rows.
     void closeRow();
     // Marks the save about to start begun; throws Failure when it cannot.
     void markBegun();
@@ -103,6 +103,7 @@ private:
     DeviceInfo readInfo;
     std::optional<OpenRow> openRow_;
     std::string begunFolder;
+    // The save's mark, from before its first request until its rows are in the record.
     std::optional<BegunOperation> begun;
     std::optional<TransferFailure> lastFailure;
     int finishedRequests = 0;
