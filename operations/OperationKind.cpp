@@ -1,13 +1,12 @@
 #include "operations/OperationKind.h"
 
-#include "operations/OperationRequest.h"
 #include "operations/OperationSteps.h"
 #include "record/TransferRow.h"
 
 namespace {
 
 using Steps = std::vector<OperationStep>;
-using S = OperationSteps;
+namespace S = OperationSteps;
 
 Steps identifySteps(const OperationRequest&) {
     return {S::askIdentity, S::reportModule};
@@ -18,29 +17,51 @@ Steps readSteps(const OperationRequest&) {
             S::nameSetupFile, S::readSetup,   S::keepRead};
 }
 
+Steps writeSteps(const OperationRequest&) {
+    return {S::openRow, S::askIdentity, S::chooseModule, S::chooseSerial, S::writeSetup};
+}
+
 Steps verifySteps(const OperationRequest&) {
     return {S::beginVerify, S::askIdentityAgain, S::readBack, S::checkKept};
 }
 
-Steps writeSteps(const OperationRequest& request) {
-    Steps steps{S::openRow, S::askIdentity, S::chooseModule, S::chooseSerial, S::writeSetup};
-    if (request.verify) {
-        const Steps verifying = verifySteps(request);
-        steps.insert(steps.end(), verifying.begin(), verifying.end());
-    }
-    return steps;
-}
-
 Steps compareSteps(const OperationRequest&) {
-    return {S::openRow, S::askIdentity, S::chooseModule, S::readSetup, S::compareRead};
+    return {S::openComparisonRow, S::askIdentity, S::chooseModule, S::readSetup, S::compareRead};
 }
 
 } // namespace
 
 namespace Operations {
-const OperationKind identify{"identify", "Identifying", "identified", "Identified", identifySteps};
-const OperationKind read{kActionRead, "Reading", "read", "Read from", readSteps};
-const OperationKind write{kActionWrite, "Writing", "written", "Written into", writeSteps};
-const OperationKind verify{kActionVerify, "Verifying", "verified", "Verified", verifySteps};
-const OperationKind compare{kActionCompare, "Comparing", "compared", "Compared with", compareSteps};
+const OperationKind identify{.action = "identify",
+                             .progressLabel = "Identifying",
+                             .resultWord = "identified",
+                             .doneText = "Identified",
+                             .steps = identifySteps};
+const OperationKind read{.action = kActionRead,
+                         .progressLabel = "Reading",
+                         .resultWord = "read",
+                         .doneText = "Read from",
+                         .showsProgress = true,
+                         .readsIntoFile = true,
+                         .steps = readSteps};
+const OperationKind write{.action = kActionWrite,
+                          .progressLabel = "Writing",
+                          .resultWord = "written",
+                          .doneText = "Written into",
+                          .showsProgress = true,
+                          .changesInstrument = true,
+                          .canBeVerified = true,
+                          .steps = writeSteps};
+const OperationKind verify{.action = kActionVerify,
+                           .progressLabel = "Verifying",
+                           .resultWord = "verified",
+                           .doneText = "Verified",
+                           .showsProgress = true,
+                           .steps = verifySteps};
+const OperationKind compare{.action = kActionCompare,
+                            .progressLabel = "Comparing",
+                            .resultWord = "compared",
+                            .doneText = "Compared with",
+                            .showsProgress = true,
+                            .steps = compareSteps};
 } // namespace Operations

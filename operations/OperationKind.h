@@ -1,17 +1,14 @@
 #pragma once
 
+#include "operations/StepContext.h"
+
 #include <string_view>
 #include <vector>
 
-class OperationRunner;
 struct OperationRequest;
 
-// One step of an operation: it does its work at once, or starts a transfer or an identity
-// request whose end lets the runner go on with the next step; it may end the operation.
-using OperationStep = void (*)(OperationRunner& runner);
-
-// What one kind of operation is, for the runner and both front ends: a new operation is one row
-// below and its steps function.
+// What one kind of operation is, for the runner and both front ends, which ask it what they need
+// rather than which kind it is: a new operation is one row below and its steps function.
 struct OperationKind {
     // The record's action of the transfers it makes, and its name in texts.
     std::string_view action;
@@ -21,8 +18,16 @@ struct OperationKind {
     std::string_view resultWord;
     // "Written into the instrument, but the record could not be written: ..."
     std::string_view doneText;
+    // It transfers a setup request by request, whose progress a front end shows.
+    bool showsProgress = false;
+    // It writes into the instrument, whose serial number is then the one written.
+    bool changesInstrument = false;
+    // What it reads goes into the setup file the request names (setupFileFor, keep).
+    bool readsIntoFile = false;
+    // A request may ask for it to be verified: the verify's steps follow its own.
+    bool canBeVerified = false;
     // The steps of a request, in their order.
-    std::vector<OperationStep> (*steps)(const OperationRequest& request);
+    std::vector<OperationStep> (*steps)(const OperationRequest& request) = nullptr;
 };
 
 namespace Operations {

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "config/ModuleCatalogue.h"
-#include "record/TransferRow.h"
 #include "device/DeviceInfo.h"
 #include "device/Registers.h"
 #include "operations/OperationFailure.h"
 #include "operations/OperationKind.h"
 #include "operations/SetupComparison.h"
+#include "record/TransferRow.h"
 #include "setup/SetupRecord.h"
 
 #include <chrono>

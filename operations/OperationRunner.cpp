@@ -8,12 +8,41 @@
 
 using Result = OperationOutcome::Result;
 
+class OperationRunner::Context final : public StepContext {
+public:
+    explicit Context(OperationRunner& runner)
+        : runner(runner) {}
+
+    const OperationRequest& request() const override { return runner.request_; }
+    OperationOutcome& outcome() override { return runner.outcome_; }
+    const ModuleCatalogue& catalogue() const override { return runner.catalogue_; }
+    const DeviceIdentity& answered() const override { return *runner.answered_; }
+    Transfers& transfers() override { return runner.transfers_; }
+    void takeIdentity(const DeviceIdentity& identity) override { runner.takeIdentity(identity); }
+    void askIdentity() override { runner.askIdentity(); }
+    void startTransfer(SetupRecord& record, DeviceInfo& info,
+                       InstrumentSession::Direction direction) override {
+        runner.startTransfer(record, info, direction);
+    }
+    void openRow(OpenRow row) override { runner.openRow(row); }
+    void nameInRow(OpenRow::Named named) override { runner.openRow_->named = named; }
+    void markBegun() override { runner.markBegun(); }
+    void markVerifying() override {
+        if (runner.begun)
+            runner.begun->verifying();
+    }
+    void fail(OperationFailure failure) override { runner.fail(std::move(failure)); }
+
+private:
+    OperationRunner& runner;
+};
+
 OperationRunner::OperationRunner(InstrumentSession& session, OperationRequest request,
                                  const ModuleCatalogue& catalogue, Recorder record,
                                  std::string begunFolder)
     : session(session)
     , request_(std::move(request))
-    , catalogue(catalogue)
+    , catalogue_(catalogue)
     , recorder(std::move(record))
     , begunFolder(std::move(begunFolder)) {
     outcome_.setupFile = request_.setupFile;
@@ -22,6 +51,10 @@ OperationRunner::OperationRunner(InstrumentSession& session, OperationRequest re
 void OperationRunner::start(TimePoint startTime) {
     now = startTime;
     steps = request_.kind->steps(request_);
+    if (request_.verify && request_.kind->canBeVerified) {
+        const std::vector<OperationStep> verifying = Operations::verify.steps(request_);
+        steps.insert(steps.end(), verifying.begin(), verifying.end());
+    }
     proceed();
 }
 
@@ -31,7 +64,8 @@ void OperationRunner::proceed() {
             finish(outcome_.result);
             return;
         }
-        steps[nextStep++](*this);
+        Context context(*this);
+        steps[nextStep++](context);
     }
 }
 
@@ -51,6 +85,15 @@ void OperationRunner::cancel() {
     finish(Result::Cancelled);
 }
 
+void OperationRunner::takeIdentity(const DeviceIdentity& identity) {
+    if (!outcome_.identityBefore) {
+        outcome_.identityBefore = identity;
+        outcome_.instrumentAnswered = true;
+    }
+    answered_ = identity;
+    outcome_.identityAfter = identity;
+}
+
 void OperationRunner::askIdentity() {
     waiting = true;
     session.askIdentity(now, request_.wait, [this] { identified(); });
@@ -63,12 +106,7 @@ void OperationRunner::identified() {
         fail(noAnswerFailure(request_.devicePath, request_.wait, session.hungUp()));
         return;
     }
-    if (!outcome_.identityBefore) {
-        outcome_.identityBefore = identity;
-        outcome_.instrumentAnswered = true;
-    }
-    answered = identity;
-    outcome_.identityAfter = identity;
+    takeIdentity(*identity);
     waiting = false;
     proceed();
 }
@@ -139,13 +177,13 @@ TransferRow OperationRunner::currentRow() const {
     const SetupRecord* named = nullptr;
     switch (openRow_->named) {
     case OpenRow::Named::Transferred:
-        named = &transferred_;
+        named = &transfers_.setup;
         break;
     case OpenRow::Named::Requested:
         named = &request_.setup;
         break;
     case OpenRow::Named::ReadBack:
-        named = &readBack;
+        named = &transfers_.readBack;
         break;
     case OpenRow::Named::None:
         break;
@@ -157,13 +195,13 @@ TransferRow OperationRunner::currentRow() const {
     TransferFacts facts{.program = request_.program,
                         .action = openRow_->action,
                         .devicePath = request_.devicePath,
-                        .serialBefore = verifying ? readInfo.serialText
+                        .serialBefore = verifying ? transfers_.readBackInfo.serialText
                                         : before  ? before->serialText
                                                   : "",
-                        .serialAfter = verifying ? readInfo.serialText
+                        .serialAfter = verifying ? transfers_.readBackInfo.serialText
                                        : after   ? after->serialText
                                                  : "",
-                        .device = verifying ? readInfo : outcome_.device,
+                        .device = verifying ? transfers_.readBackInfo : outcome_.device,
                         .setupFile = outcome_.setupFile,
                         .setup = named,
                         .result = outcome_.result,
@@ -194,13 +232,8 @@ void OperationRunner::markBegun() {
     begun.emplace(begunFolder, row);
 }
 
-void OperationRunner::setFailure(OperationFailure failure) {
-    outcome_.failure = std::move(failure);
-    outcome_.result = Result::Failed;
-}
-
 void OperationRunner::fail(OperationFailure failure) {
-    setFailure(std::move(failure));
+    outcome_.failure = std::move(failure);
     finish(Result::Failed);
 }
 

@@ -4,6 +4,7 @@
 #include "device/InstrumentSession.h"
 #include "device/PortError.h"
 #include "operations/OperationRequest.h"
+#include "operations/StepContext.h"
 #include "record/BegunOperations.h"
 #include "record/TransferRow.h"
 
@@ -51,41 +52,36 @@ public:
     // Runs once, when the operation has ended and its rows are in the record.
     void onEnded(std::function<void()> listener) { ended = std::move(listener); }
 
-    // What the record will say of the transfer under way, made into a row once it is over.
-    struct OpenRow {
-        std::string_view action;
-        // The setup the row names by its digest; none for a load that did not complete.
-        enum class Named { None, Transferred, Requested, ReadBack } named = Named::None;
-    };
-
 private:
-    friend struct OperationSteps;
+    // What a step sees of the runner and starts, and no more (StepContext.h).
+    class Context;
 
     // Runs steps until one waits for the session or the operation ends.
     void proceed();
+    // The identity answered, or known, as the instrument's.
+    void takeIdentity(const DeviceIdentity& identity);
     void askIdentity();
     void identified();
     void startTransfer(SetupRecord& record, DeviceInfo& info,
                        InstrumentSession::Direction direction);
     void transferred();
-    // The row of the operation, or of its verify, whose steps follow; the one before closed.
-    void openRow(OpenRow row);
     // The open row, with what is known of its result now.
     TransferRow currentRow() const;
     // Puts the open row among the outcome's rows.
     void closeRow();
+    // The row of the operation, or of its verify, whose steps follow; the one before closed.
+    void openRow(OpenRow row);
     // Marks the save about to start begun; throws Failure when it cannot.
     void markBegun();
     // What the instrument answered of the save under way, into its mark.
     void keepAcknowledged(int answeredRequests);
-    void setFailure(OperationFailure failure);
     void fail(OperationFailure failure);
     void finish(OperationOutcome::Result result);
     void record();
 
     InstrumentSession& session;
     OperationRequest request_;
-    const ModuleCatalogue& catalogue;
+    const ModuleCatalogue& catalogue_;
     Recorder recorder;
     std::function<void()> ended;
     std::function<void()> progressChanged;
@@ -97,10 +93,8 @@ private:
     bool done = false;
     OperationOutcome outcome_;
     // The identity the latest answer named, before and after a write.
-    std::optional<DeviceIdentity> answered;
-    SetupRecord transferred_;
-    SetupRecord readBack;
-    DeviceInfo readInfo;
+    std::optional<DeviceIdentity> answered_;
+    Transfers transfers_;
     std::optional<OpenRow> openRow_;
     std::string begunFolder;
     // The save's mark, from before its first request until its rows are in the record.

@@ -2,142 +2,152 @@
 
 #include "device/DeviceImage.h"
 #include "operations/InstrumentInfo.h"
-#include "operations/OperationRunner.h"
+#include "operations/OperationKind.h"
+#include "operations/OperationRequest.h"
 #include "operations/Verification.h"
 #include "setup/Failure.h"
 
 using Direction = InstrumentSession::Direction;
-using Named = OperationRunner::OpenRow::Named;
+using Named = OpenRow::Named;
 
-void OperationSteps::askIdentity(OperationRunner& run) {
+void OperationSteps::askIdentity(StepContext& step) {
     // The identity the window's poll last had is taken as the instrument's answer.
-    if (const std::optional<DeviceIdentity>& known = run.request_.identity) {
-        run.outcome_.identityBefore = known;
-        run.outcome_.identityAfter = known;
-        run.outcome_.instrumentAnswered = true;
-        run.answered = known;
+    if (const std::optional<DeviceIdentity>& known = step.request().identity) {
+        step.takeIdentity(*known);
         return;
     }
-    run.askIdentity();
+    step.askIdentity();
 }
 
-void OperationSteps::openRow(OperationRunner& run) {
-    const bool comparing = run.request_.kind == &Operations::compare;
-    run.openRow({run.request_.kind->action, comparing ? Named::Requested : Named::None});
+void OperationSteps::openRow(StepContext& step) {
+    step.openRow({step.request().kind->action, Named::None});
 }
 
-void OperationSteps::beginVerify(OperationRunner& run) {
-    run.openRow({Operations::verify.action, Named::None});
+void OperationSteps::openComparisonRow(StepContext& step) {
+    step.openRow({step.request().kind->action, Named::Requested});
+}
+
+void OperationSteps::beginVerify(StepContext& step) {
+    step.openRow({Operations::verify.action, Named::None});
     // Until the instrument answers again, it is known as the save left it.
-    run.readInfo = run.outcome_.device;
-    if (run.begun)
-        run.begun->verifying();
+    step.transfers().readBackInfo = step.outcome().device;
+    step.markVerifying();
 }
 
-void OperationSteps::askIdentityAgain(OperationRunner& run) {
-    run.askIdentity();
+void OperationSteps::askIdentityAgain(StepContext& step) {
+    step.askIdentity();
 }
 
-void OperationSteps::reportModule(OperationRunner& run) {
-    run.outcome_.module = run.catalogue.lookup(run.answered->moduleType);
+void OperationSteps::reportModule(StepContext& step) {
+    step.outcome().module = step.catalogue().lookup(step.answered().moduleType);
 }
 
-void OperationSteps::chooseModule(OperationRunner& run) {
-    const DeviceIdentity& identity = *run.answered;
-    run.outcome_.device = {identity.serialText, identity.moduleType, identity.firmwareText(), 0};
+void OperationSteps::chooseModule(StepContext& step) {
+    const DeviceIdentity& identity = step.answered();
+    OperationOutcome& outcome = step.outcome();
+    outcome.device = {identity.serialText, identity.moduleType, identity.firmwareText(), 0};
     try {
-        run.outcome_.module = moduleToUse(run.catalogue, run.request_.module, identity.moduleType);
-        run.outcome_.device = instrumentInfo(identity, *run.outcome_.module);
+        outcome.module = moduleToUse(step.catalogue(), step.request().module, identity.moduleType);
+        outcome.device = instrumentInfo(identity, *outcome.module);
     } catch (const Failure& failure) {
-        run.fail(plainFailure(failure.what()));
+        step.fail(plainFailure(failure.what()));
     }
 }
 
-void OperationSteps::nameSetupFile(OperationRunner& run) {
-    if (!run.request_.setupFileFor)
+void OperationSteps::nameSetupFile(StepContext& step) {
+    const OperationRequest& request = step.request();
+    if (!request.setupFileFor)
         return;
     try {
-        run.outcome_.setupFile = run.request_.setupFileFor(*run.answered);
+        step.outcome().setupFile = request.setupFileFor(step.answered());
     } catch (const Failure& failure) {
-        run.fail(plainFailure(failure.what()));
+        step.fail(plainFailure(failure.what()));
     }
 }
 
-void OperationSteps::readSetup(OperationRunner& run) {
-    run.transferred_ = run.request_.setup;
-    run.startTransfer(run.transferred_, run.outcome_.device, Direction::Read);
+void OperationSteps::readSetup(StepContext& step) {
+    Transfers& transfers = step.transfers();
+    transfers.setup = step.request().setup;
+    step.startTransfer(transfers.setup, step.outcome().device, Direction::Read);
 }
 
 namespace {
 
 // A completed read is normalized as the window shows it, and so saved or compared.
-void takeRead(SetupRecord& read, OperationOutcome& outcome) {
+SetupRecord& takeRead(StepContext& step) {
+    SetupRecord& read = step.transfers().setup;
     read.normalizeCodes();
-    outcome.setup = read;
+    step.outcome().setup = read;
+    return read;
 }
 
 } // namespace
 
-void OperationSteps::keepRead(OperationRunner& run) {
-    takeRead(run.transferred_, run.outcome_);
-    run.openRow_->named = Named::Transferred;
+void OperationSteps::keepRead(StepContext& step) {
+    const SetupRecord& read = takeRead(step);
+    step.nameInRow(Named::Transferred);
     try {
-        if (run.request_.keep)
-            run.request_.keep(run.transferred_, run.outcome_.setupFile);
+        if (step.request().keep)
+            step.request().keep(read, step.outcome().setupFile);
     } catch (const Failure& failure) {
-        run.fail(plainFailure(failure.what()));
+        step.fail(plainFailure(failure.what()));
     }
 }
 
-void OperationSteps::compareRead(OperationRunner& run) {
-    takeRead(run.transferred_, run.outcome_);
-    run.outcome_.differences =
-        setupDifferences(run.request_.setup, run.transferred_, run.outcome_.device.leadCount);
-    run.outcome_.compared = true;
+void OperationSteps::compareRead(StepContext& step) {
+    const SetupRecord& read = takeRead(step);
+    OperationOutcome& outcome = step.outcome();
+    outcome.differences = setupDifferences(step.request().setup, read, outcome.device.leadCount);
+    outcome.compared = true;
 }
 
-void OperationSteps::chooseSerial(OperationRunner& run) {
+void OperationSteps::chooseSerial(StepContext& step) {
+    const OperationRequest& request = step.request();
     try {
-        run.outcome_.device.serialText = serialToWrite(
-            run.answered->serialText, run.request_.serialText, run.request_.nextSerial);
+        step.outcome().device.serialText =
+            serialToWrite(step.answered().serialText, request.serialText, request.nextSerial);
     } catch (const Failure& failure) {
-        run.fail(plainFailure(failure.what()));
+        step.fail(plainFailure(failure.what()));
     }
 }
 
-void OperationSteps::writeSetup(OperationRunner& run) {
-    run.transferred_ = run.request_.setup;
-    run.outcome_.setup = run.request_.setup;
-    run.openRow_->named = Named::Transferred;
+void OperationSteps::writeSetup(StepContext& step) {
+    Transfers& transfers = step.transfers();
+    transfers.setup = step.request().setup;
+    step.outcome().setup = step.request().setup;
+    step.nameInRow(Named::Transferred);
     try {
-        run.markBegun();
+        step.markBegun();
     } catch (const Failure& failure) {
-        run.fail(plainFailure("Nothing was written into the instrument: the write could not be "
-                              "marked as begun first: " +
-                              std::string(failure.what())));
+        step.fail(plainFailure("Nothing was written into the instrument: the write could not be "
+                               "marked as begun first: " +
+                               std::string(failure.what())));
         return;
     }
-    run.startTransfer(run.transferred_, run.outcome_.device, Direction::Write);
+    step.startTransfer(transfers.setup, step.outcome().device, Direction::Write);
 }
 
-void OperationSteps::readBack(OperationRunner& run) {
+void OperationSteps::readBack(StepContext& step) {
     // What the instrument says of itself now, with the leads that were written.
-    const DeviceIdentity& identity = *run.answered;
-    run.readInfo = {identity.serialText, identity.moduleType, identity.firmwareText(),
-                    run.outcome_.device.leadCount};
-    run.readBack = run.outcome_.setup;
-    run.startTransfer(run.readBack, run.readInfo, Direction::Read);
+    const DeviceIdentity& identity = step.answered();
+    Transfers& transfers = step.transfers();
+    transfers.readBackInfo = {identity.serialText, identity.moduleType, identity.firmwareText(),
+                              step.outcome().device.leadCount};
+    transfers.readBack = step.outcome().setup;
+    step.startTransfer(transfers.readBack, transfers.readBackInfo, Direction::Read);
 }
 
-void OperationSteps::checkKept(OperationRunner& run) {
+void OperationSteps::checkKept(StepContext& step) {
+    OperationOutcome& outcome = step.outcome();
+    const Transfers& transfers = step.transfers();
     const Verification verification =
-        verifyWritten(run.outcome_.setup, run.outcome_.device, run.readBack, run.readInfo);
-    run.outcome_.differences = verification.differences;
+        verifyWritten(outcome.setup, outcome.device, transfers.readBack, transfers.readBackInfo);
+    outcome.differences = verification.differences;
     if (!verification.failure) {
-        run.outcome_.verified = true;
-        run.openRow_->named = Named::ReadBack;
+        outcome.verified = true;
+        step.nameInRow(Named::ReadBack);
         return;
     }
     // A save the instrument did not keep is a failed save; its detail names the fields.
-    run.setFailure(*verification.failure);
+    step.fail(*verification.failure);
 }

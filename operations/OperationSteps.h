@@ -1,33 +1,35 @@
 #pragma once
 
-class OperationRunner;
+#include "operations/StepContext.h"
 
-// The steps operations are made of; each takes the runner that runs it. A step that starts a
-// transfer or an identity request lets the runner go on once it has ended.
-struct OperationSteps {
-    // The record's row of the operation, opened at its first step so that a failure or a
-    // cancel at any later step is in the record.
-    static void openRow(OperationRunner& run);
-    // A verify's first step: the save's row closed, the verify's opened.
-    static void beginVerify(OperationRunner& run);
-    // The instrument's identity: the one the request knows, or else asked for.
-    static void askIdentity(OperationRunner& run);
-    // Asked for again, whatever is known.
-    static void askIdentityAgain(OperationRunner& run);
-    // The catalogue's entry of the instrument's module type, when it has one.
-    static void reportModule(OperationRunner& run);
-    // The module transferred: chosen, or the instrument's own; fails when there is none.
-    static void chooseModule(OperationRunner& run);
-    static void nameSetupFile(OperationRunner& run);
-    static void readSetup(OperationRunner& run);
-    // After a read: the setup read is the outcome's, and kept.
-    static void keepRead(OperationRunner& run);
-    // After a read: the setup read compared with the request's.
-    static void compareRead(OperationRunner& run);
-    static void chooseSerial(OperationRunner& run);
-    static void writeSetup(OperationRunner& run);
-    // The setup written, read back from the instrument as it reports itself now.
-    static void readBack(OperationRunner& run);
-    // What was read back against what was written, the identity included.
-    static void checkKept(OperationRunner& run);
-};
+// The steps operations are made of; each sees its operation through its StepContext. A step that
+// starts a transfer or an identity request lets the runner go on once it has ended.
+namespace OperationSteps {
+// The record's row of the operation, opened at its first step so that a failure or a cancel at
+// any later step is in the record.
+void openRow(StepContext& step);
+// The same for a comparison, whose row names the setup compared with from the start.
+void openComparisonRow(StepContext& step);
+// A verify's first step: the save's row closed, the verify's opened.
+void beginVerify(StepContext& step);
+// The instrument's identity: the one the request knows, or else asked for.
+void askIdentity(StepContext& step);
+// Asked for again, whatever is known.
+void askIdentityAgain(StepContext& step);
+// The catalogue's entry of the instrument's module type, when it has one.
+void reportModule(StepContext& step);
+// The module transferred: chosen, or the instrument's own; fails when there is none.
+void chooseModule(StepContext& step);
+void nameSetupFile(StepContext& step);
+void readSetup(StepContext& step);
+// After a read: the setup read is the outcome's, and kept.
+void keepRead(StepContext& step);
+// After a read: the setup read compared with the request's.
+void compareRead(StepContext& step);
+void chooseSerial(StepContext& step);
+void writeSetup(StepContext& step);
+// The setup written, read back from the instrument as it reports itself now.
+void readBack(StepContext& step);
+// What was read back against what was written, the identity included.
+void checkKept(StepContext& step);
+} // namespace OperationSteps

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "record/TransferRow.h"
 #include "device/DeviceInfo.h"
 #include "device/TransferFailure.h"
 #include "operations/OperationRequest.h"
+#include "record/TransferRow.h"
 
 #include <string>
 #include <string_view>
