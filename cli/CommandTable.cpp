@@ -1,9 +1,9 @@
 #include "cli/CommandTable.h"
 
 #include "config/ComPorts.h"
-#include "record/HistoryTime.h"
 #include "device/SerialNumber.h"
 #include "device/SessionTiming.h"
+#include "record/HistoryTime.h"
 
 #include <algorithm>
 #include <array>
@@ -362,7 +362,7 @@ firmware revision; for several instruments, one line each.
         .options = kIdentifyOptions,
         .positionals = kNoPositionals,
         .epilogue = "",
-        .run = identifyInstrument,
+        .run = serveInstruments,
     },
     {
         .name = "read",
@@ -385,7 +385,7 @@ one's serial number.
         .options = kReadOptions,
         .positionals = kNoPositionals,
         .epilogue = "",
-        .run = readFromInstrument,
+        .run = serveInstruments,
         .check = checkRead,
     },
     {

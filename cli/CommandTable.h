@@ -140,8 +140,8 @@ std::string helpText(const CommandRow& command);
 // The functions the rows run.
 int printHelp(const CommandContext& context);
 int listPorts(const CommandContext& context);
-int identifyInstrument(const CommandContext& context);
-int readFromInstrument(const CommandContext& context);
+// identify and read: the instrument command the command line names, on every instrument it names.
+int serveInstruments(const CommandContext& context);
 int writeToInstrument(const CommandContext& context);
 int showSetupFile(const CommandContext& context);
 int diffSetups(const CommandContext& context);

@@ -170,5 +170,6 @@ int diffSetups(const CommandContext& context) {
     const SetupRecord setup = readSetupFileToWrite(context.invocation.file).setup;
     if (!context.invocation.secondFile.empty())
         return compareFiles(context, setup);
-    return compareWithInstruments(context, setup);
+    // Compared, the settings a file lacks are not said, as they are for a write.
+    return serveInstruments(context, SetupToWrite{.setup = setup, .missingSettings = {}});
 }

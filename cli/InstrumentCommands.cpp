@@ -118,9 +118,22 @@ std::vector<std::string> devicePaths(const CommandContext& context) {
     return paths;
 }
 
+// One instrument command of mirafen-cli: the operation it runs on each instrument it names, and
+// what it says of them. A batch's line is the same for every command but for what it says
+// became of an instrument served.
+struct InstrumentCommand {
+    std::string_view name;
+    bool verify; // write --verify
+    const OperationKind* kind;
+    // What the command prints of the one instrument it named, once served.
+    void (*report)(const CommandContext& context, const InstrumentJob& job);
+    BatchResult served;
+};
+
 // One job for each port, with what the command line asks of it.
-InstrumentJobs plannedJobs(const CommandContext& context, const OperationKind& kind,
-                           const ModuleCatalogue& catalogue, const SetupRecord& setup = {}) {
+InstrumentJobs plannedJobs(const CommandContext& context, const InstrumentCommand& command,
+                           const ModuleCatalogue& catalogue, const SetupRecord& setup) {
+    const OperationKind& kind = *command.kind;
     const Invocation& invocation = context.invocation;
     OperationRequest request;
     request.kind = &kind;
@@ -136,8 +149,8 @@ InstrumentJobs plannedJobs(const CommandContext& context, const OperationKind& k
     request.nextSerial = invocation.nextSerial;
     if (invocation.moduleType)
         request.module = requireModule(catalogue, *invocation.moduleType);
-    request.verify = invocation.verify;
-    if (&kind == &Operations::read)
+    request.verify = command.verify;
+    if (kind.readsIntoFile)
         nameReadFiles(request, invocation.file);
 
     InstrumentJobs jobs;
@@ -169,8 +182,7 @@ std::optional<Failure> run(const CommandContext& context, InstrumentJobs& jobs) 
         std::string label(kind.progressLabel);
         if (jobs.size() > 1)
             label += " " + std::to_string(jobs.size()) + " instruments";
-        ProgressLine progress(context.err, context.progressShown && &kind != &Operations::identify,
-                              label);
+        ProgressLine progress(context.err, context.progressShown && kind.showsProgress, label);
         runJobs(jobs, context.invocation.minimumSpacing.value_or(context.settings.minimumSpacing()),
                 progress);
     }
@@ -210,12 +222,12 @@ const InstrumentJob& onlyJob(const CommandContext& context, const InstrumentJobs
 // A batch's report: one line per instrument on standard output (or one JSON document), and a
 // line on standard error for each that failed. Throws when any failed, so that the exit status
 // says so.
-void reportBatch(const CommandContext& context, const InstrumentJobs& jobs,
-                 const std::optional<Failure>& recordFailure) {
+void reportBatch(const CommandContext& context, const InstrumentCommand& command,
+                 const InstrumentJobs& jobs, const std::optional<Failure>& recordFailure) {
     if (context.invocation.json)
         context.out << batchJson(jobs);
     else if (!context.invocation.quiet)
-        context.out << batchText(jobs);
+        context.out << batchText(jobs, command.served);
     const auto counted = [&jobs](auto&& condition) {
         return std::ranges::count_if(jobs, condition);
     };
@@ -227,17 +239,6 @@ void reportBatch(const CommandContext& context, const InstrumentJobs& jobs,
         throw Failure(std::to_string(failed) + " of " + std::to_string(instruments) +
                       " instruments failed.");
     }
-    requireRecorded(jobs.front().kind(), recordFailure);
-}
-
-// Serves the instruments of the jobs. A batch is reported here; the one instrument of a command
-// that named one is handed to reportOne, unless it failed, which fails the command.
-void serve(const CommandContext& context, InstrumentJobs& jobs,
-           const std::function<void(const InstrumentJob&)>& reportOne) {
-    const std::optional<Failure> recordFailure = run(context, jobs);
-    if (context.invocation.isBatch())
-        return reportBatch(context, jobs, recordFailure);
-    reportOne(onlyJob(context, jobs, recordFailure));
     requireRecorded(jobs.front().kind(), recordFailure);
 }
 
@@ -254,66 +255,93 @@ SetupSheet readSetupSheet(const InstrumentJob& job) {
     return sheet;
 }
 
-} // namespace
-
-int identifyInstrument(const CommandContext& context) {
-    const ModuleCatalogue catalogue(context.settings.dataFolder());
-    InstrumentJobs jobs = plannedJobs(context, Operations::identify, catalogue);
-    serve(context, jobs, [&context](const InstrumentJob& job) {
-        const std::string& device = job.request().devicePath;
-        const DeviceIdentity& identity = *job.outcome().identityBefore;
-        const auto& module = job.outcome().module;
-        context.out << (context.invocation.json ? identityJson(device, identity, module)
-                                                : identityText(device, identity, module));
-    });
-    return kExitSuccess;
+void reportIdentity(const CommandContext& context, const InstrumentJob& job) {
+    const std::string& device = job.request().devicePath;
+    const DeviceIdentity& identity = *job.outcome().identityBefore;
+    const auto& module = job.outcome().module;
+    context.out << (context.invocation.json ? identityJson(device, identity, module)
+                                            : identityText(device, identity, module));
 }
 
-int readFromInstrument(const CommandContext& context) {
+void reportRead(const CommandContext& context, const InstrumentJob& job) {
+    if (job.fileRead() == "-")
+        context.out << newSetupFileText(job.outcome().setup);
+    else if (!context.invocation.quiet)
+        context.out << "Read the setup of instrument "
+                    << terminalText(job.outcome().identityBefore->serialText) << " ("
+                    << moduleText(job) << ") into " << terminalSafe(job.fileRead()) << ".\n";
+}
+
+void reportWrite(const CommandContext& context, const InstrumentJob& job, std::string_view how) {
+    if (!context.invocation.quiet)
+        context.out << "Wrote " << terminalSafe(context.invocation.file) << " into instrument "
+                    << terminalText(job.serialWritten()) << " (" << moduleText(job) << ")" << how
+                    << ".\n";
+}
+
+void reportWritten(const CommandContext& context, const InstrumentJob& job) {
+    reportWrite(context, job, "");
+}
+
+void reportVerified(const CommandContext& context, const InstrumentJob& job) {
+    reportWrite(context, job, ", verified");
+}
+
+void reportComparison(const CommandContext& context, const InstrumentJob& job) {
+    if (!context.invocation.quiet)
+        context.out << (context.invocation.json ? comparisonJson(job) : comparisonText(job));
+}
+
+constexpr std::array kInstrumentCommands{
+    InstrumentCommand{"identify", false, &Operations::identify, reportIdentity, identifiedResult},
+    InstrumentCommand{"read", false, &Operations::read, reportRead, transferredResult},
+    InstrumentCommand{"write", false, &Operations::write, reportWritten, transferredResult},
+    InstrumentCommand{"write", true, &Operations::write, reportVerified, transferredResult},
+    InstrumentCommand{"diff", false, &Operations::compare, reportComparison, comparedResult},
+};
+
+const InstrumentCommand& instrumentCommand(const Invocation& invocation) {
+    return *std::ranges::find_if(kInstrumentCommands, [&invocation](const auto& command) {
+        return command.name == invocation.command->name && command.verify == invocation.verify;
+    });
+}
+
+bool anyDiffers(const InstrumentJobs& jobs) {
+    return std::ranges::any_of(jobs, [](const InstrumentJob& job) {
+        return job.outcome().compared && !job.outcome().differences.empty();
+    });
+}
+
+} // namespace
+
+int serveInstruments(const CommandContext& context, const SetupToWrite& setup) {
+    const Invocation& invocation = context.invocation;
+    const InstrumentCommand& command = instrumentCommand(invocation);
     std::optional<SetupSheetOutput> sheet;
-    if (context.invocation.pdf)
-        sheet.emplace(*context.invocation.pdf, context.out);
+    if (invocation.pdf)
+        sheet.emplace(*invocation.pdf, context.out);
     const ModuleCatalogue catalogue(context.settings.dataFolder());
-    InstrumentJobs jobs = plannedJobs(context, Operations::read, catalogue);
-    serve(context, jobs, [&context, &sheet](const InstrumentJob& job) {
-        if (job.fileRead() == "-")
-            context.out << newSetupFileText(job.outcome().setup);
-        else if (!context.invocation.quiet)
-            context.out << "Read the setup of instrument "
-                        << terminalText(job.outcome().identityBefore->serialText) << " ("
-                        << moduleText(job) << ") into " << terminalSafe(job.fileRead()) << ".\n";
+    // A module type that cannot be written is refused before any instrument is asked anything.
+    InstrumentJobs jobs = plannedJobs(context, command, catalogue, setup.setup);
+    if (!setup.missingSettings.empty())
+        context.err << setup.missingSettings << '\n';
+    const std::optional<Failure> recordFailure = run(context, jobs);
+    if (invocation.isBatch()) {
+        reportBatch(context, command, jobs, recordFailure);
+    } else {
+        const InstrumentJob& job = onlyJob(context, jobs, recordFailure);
+        command.report(context, job);
         if (sheet)
             sheet->write(readSetupSheet(job));
-    });
-    return kExitSuccess;
+        requireRecorded(*command.kind, recordFailure);
+    }
+    return anyDiffers(jobs) ? kExitDiffers : kExitSuccess;
+}
+
+int serveInstruments(const CommandContext& context) {
+    return serveInstruments(context, {});
 }
 
 int writeToInstrument(const CommandContext& context) {
-    const Invocation& invocation = context.invocation;
-    const SetupToWrite toWrite = readSetupFileToWrite(invocation.file);
-    const ModuleCatalogue catalogue(context.settings.dataFolder());
-    // A module type that cannot be written is refused before any instrument is asked anything.
-    InstrumentJobs jobs = plannedJobs(context, Operations::write, catalogue, toWrite.setup);
-    if (!toWrite.missingSettings.empty())
-        context.err << toWrite.missingSettings << '\n';
-    serve(context, jobs, [&invocation, &context](const InstrumentJob& job) {
-        if (!invocation.quiet)
-            context.out << "Wrote " << terminalSafe(invocation.file) << " into instrument "
-                        << terminalText(job.serialWritten()) << " (" << moduleText(job) << ")"
-                        << (invocation.verify ? ", verified" : "") << ".\n";
-    });
-    return kExitSuccess;
-}
-
-int compareWithInstruments(const CommandContext& context, const SetupRecord& setup) {
-    const Invocation& invocation = context.invocation;
-    const ModuleCatalogue catalogue(context.settings.dataFolder());
-    InstrumentJobs jobs = plannedJobs(context, Operations::compare, catalogue, setup);
-    serve(context, jobs, [&invocation, &context](const InstrumentJob& job) {
-        if (!invocation.quiet)
-            context.out << (invocation.json ? comparisonJson(job) : comparisonText(job));
-    });
-    const bool differs = std::ranges::any_of(
-        jobs, [](const InstrumentJob& job) { return !job.outcome().differences.empty(); });
-    return differs ? kExitDiffers : kExitSuccess;
+    return serveInstruments(context, readSetupFileToWrite(context.invocation.file));
 }

@@ -105,11 +105,11 @@ void InstrumentJob::begin(InstrumentSession::TimePoint now) {
 }
 
 std::string InstrumentJob::serialWritten() const {
-    return &kind() == &Operations::write && outcome().module ? outcome().device.serialText : "";
+    return kind().changesInstrument && outcome().module ? outcome().device.serialText : "";
 }
 
 std::string InstrumentJob::fileRead() const {
-    if (&kind() != &Operations::read)
+    if (!kind().readsIntoFile)
         return "";
     // As the command line named it.
     const std::optional<DeviceIdentity>& identity = outcome().identityBefore;

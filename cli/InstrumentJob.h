@@ -1,10 +1,11 @@
 #pragma once
 
 #include "config/ModuleCatalogue.h"
-#include "record/TransferRow.h"
 #include "device/Registers.h"
 #include "device/SessionLine.h"
 #include "operations/OperationRunner.h"
+#include "record/TransferRow.h"
+#include "setup/SetupFile.h"
 #include "setup/SetupRecord.h"
 
 #include <chrono>
@@ -38,9 +39,11 @@ public:
     bool passedOver() const { return passOverSilentPort && !outcome().instrumentAnswered; }
     // The failure of the operation; none when the job succeeded.
     const std::optional<OperationFailure>& failure() const { return outcome().failure; }
-    // Write: the serial number written, once the operation got as far as choosing it.
+    // An operation that changes the instrument: the serial number written, once it got as far
+    // as choosing it.
     std::string serialWritten() const;
-    // Read: the file the setup went to, as the command line named it.
+    // An operation that reads into a file: the file the setup went to, as the command line named
+    // it.
     std::string fileRead() const;
     // The setup file as the command line named it; the record names it by its full path.
     const std::string& namedFile() const { return namedFile_; }
@@ -103,12 +106,19 @@ std::string identityText(const std::string& devicePath, const DeviceIdentity& id
 std::string identityJson(const std::string& devicePath, const DeviceIdentity& identity,
                          const std::optional<ModuleCatalogue::Module>& module);
 
+// What a batch's line says became of an instrument that was served.
+using BatchResult = std::string (*)(const InstrumentJob& job);
+// identify: its module and firmware.
+std::string identifiedResult(const InstrumentJob& job);
+// "written", "written, verified", "read into FILE".
+std::string transferredResult(const InstrumentJob& job);
+// diff: "same" or the number of differences, with its module.
+std::string comparedResult(const InstrumentJob& job);
+
 // A batch: one line per instrument (the ports of a search where none answered left out), its
-// device, its serial number and what became of it
-// ("written", "written, verified", "read into FILE", its module for identify, "same" or the
-// number of differences with its module for diff, then the differences, or "failed: " and the
-// reason).
-std::string batchText(const InstrumentJobs& jobs);
+// device, its serial number and what became of it (served, or "failed: " and the reason), then
+// the differences diff found.
+std::string batchText(const InstrumentJobs& jobs, BatchResult served);
 // The same as one JSON document.
 std::string batchJson(const InstrumentJobs& jobs);
 
@@ -116,5 +126,7 @@ std::string batchJson(const InstrumentJobs& jobs);
 std::string comparisonText(const InstrumentJob& job);
 std::string comparisonJson(const InstrumentJob& job);
 
-// diff with instruments: the setup each holds against setup; kExitDiffers when any differs.
-int compareWithInstruments(const CommandContext& context, const SetupRecord& setup);
+// The instrument command the command line names, on every instrument it names: what goes in
+// is setup, and a file's missing settings are said once the command is known to be served.
+// kExitDiffers when an instrument holds another setup than the one compared with.
+int serveInstruments(const CommandContext& context, const SetupToWrite& setup);

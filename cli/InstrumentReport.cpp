@@ -69,26 +69,34 @@ std::string resultOf(const InstrumentJob& job) {
 }
 
 // As a terminal prints it.
-std::string whatBecameOf(const InstrumentJob& job) {
-    const OperationOutcome& outcome = job.outcome();
+std::string whatBecameOf(const InstrumentJob& job, BatchResult served) {
     if (const std::optional<OperationFailure>& failure = job.failure())
         return "failed: " + terminalSafe(failure->line);
-    // An identity asked for is told as it came.
-    if (&job.kind() == &Operations::identify)
-        return moduleAndFirmware(outcome);
-    if (outcome.compared)
-        return (outcome.differences.empty() ? comparisonResult(outcome)
-                                            : differenceCount(outcome.differences.size())) +
-               ", module " + moduleAndFirmware(outcome);
-    std::string text(job.kind().resultWord);
-    if (const std::string file = job.fileRead(); !file.empty())
-        text += " into " + terminalSafe(file);
-    return outcome.verified ? text + ", " + std::string(Operations::verify.resultWord) : text;
+    return served(job);
 }
 
 } // namespace
 
-std::string batchText(const InstrumentJobs& jobs) {
+std::string identifiedResult(const InstrumentJob& job) {
+    // An identity asked for is told as it came.
+    return moduleAndFirmware(job.outcome());
+}
+
+std::string transferredResult(const InstrumentJob& job) {
+    std::string text(job.kind().resultWord);
+    if (const std::string file = job.fileRead(); !file.empty())
+        text += " into " + terminalSafe(file);
+    return job.outcome().verified ? text + ", " + std::string(Operations::verify.resultWord) : text;
+}
+
+std::string comparedResult(const InstrumentJob& job) {
+    const OperationOutcome& outcome = job.outcome();
+    return (outcome.differences.empty() ? comparisonResult(outcome)
+                                        : differenceCount(outcome.differences.size())) +
+           ", module " + moduleAndFirmware(outcome);
+}
+
+std::string batchText(const InstrumentJobs& jobs, BatchResult served) {
     std::size_t deviceWidth = 0;
     for (const InstrumentJob& job : jobs)
         deviceWidth = std::max(deviceWidth, terminalSafe(job.request().devicePath).size());
@@ -97,8 +105,8 @@ std::string batchText(const InstrumentJobs& jobs) {
         if (job.passedOver())
             continue;
         text += padded(terminalSafe(job.request().devicePath), deviceWidth) + "  " +
-                terminalText(padded(serialOf(job), kSerialTextWidth)) + "  " + whatBecameOf(job) +
-                "\n";
+                terminalText(padded(serialOf(job), kSerialTextWidth)) + "  " +
+                whatBecameOf(job, served) + "\n";
         if (job.outcome().compared)
             text += comparedLines(job, "    ");
     }

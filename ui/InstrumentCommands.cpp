@@ -34,7 +34,7 @@ OperationOutcome InstrumentCommands::run(const OperationKind& kind) {
     if (info.moduleType != 0)
         request.module = catalogue.lookup(info.moduleType);
     request.serialText = info.serialText;
-    request.verify = &kind == &Operations::write && settings.verifiesSaves();
+    request.verify = kind.canBeVerified && settings.verifiesSaves();
     request.setup = document.record;
     request.setupFile = document.fileName;
 
