@@ -407,7 +407,7 @@ instrument now holds.
         .options = kWriteOptions,
         .positionals = kFilePositionals,
         .epilogue = "",
-        .run = writeToInstrument,
+        .run = serveInstruments,
     },
     {
         .name = "show",

@@ -140,9 +140,9 @@ std::string helpText(const CommandRow& command);
 // The functions the rows run.
 int printHelp(const CommandContext& context);
 int listPorts(const CommandContext& context);
-// identify and read: the instrument command the command line names, on every instrument it names.
+// identify, read, write and diff with instruments: the instrument command the command line names,
+// on every instrument it names; kExitDiffers when one holds another setup than the file's.
 int serveInstruments(const CommandContext& context);
-int writeToInstrument(const CommandContext& context);
 int showSetupFile(const CommandContext& context);
 int diffSetups(const CommandContext& context);
 int showHistory(const CommandContext& context);

@@ -167,9 +167,7 @@ int compareFiles(const CommandContext& context, const SetupRecord& first) {
 } // namespace
 
 int diffSetups(const CommandContext& context) {
-    const SetupRecord setup = readSetupFileToWrite(context.invocation.file).setup;
-    if (!context.invocation.secondFile.empty())
-        return compareFiles(context, setup);
-    // Compared, the settings a file lacks are not said, as they are for a write.
-    return serveInstruments(context, SetupToWrite{.setup = setup, .missingSettings = {}});
+    if (context.invocation.secondFile.empty())
+        return serveInstruments(context);
+    return compareFiles(context, readSetupFileToWrite(context.invocation.file).setup);
 }

@@ -314,16 +314,19 @@ bool anyDiffers(const InstrumentJobs& jobs) {
 
 } // namespace
 
-int serveInstruments(const CommandContext& context, const SetupToWrite& setup) {
+int serveInstruments(const CommandContext& context) {
     const Invocation& invocation = context.invocation;
     const InstrumentCommand& command = instrumentCommand(invocation);
+    const SetupToWrite setup =
+        command.kind->takesSetup ? readSetupFileToWrite(invocation.file) : SetupToWrite{};
     std::optional<SetupSheetOutput> sheet;
     if (invocation.pdf)
         sheet.emplace(*invocation.pdf, context.out);
     const ModuleCatalogue catalogue(context.settings.dataFolder());
     // A module type that cannot be written is refused before any instrument is asked anything.
     InstrumentJobs jobs = plannedJobs(context, command, catalogue, setup.setup);
-    if (!setup.missingSettings.empty())
+    // The defaults that go in for the settings a file lacks; a comparison says nothing of them.
+    if (command.kind->changesInstrument && !setup.missingSettings.empty())
         context.err << setup.missingSettings << '\n';
     const std::optional<Failure> recordFailure = run(context, jobs);
     if (invocation.isBatch()) {
@@ -336,12 +339,4 @@ int serveInstruments(const CommandContext& context, const SetupToWrite& setup) {
         requireRecorded(*command.kind, recordFailure);
     }
     return anyDiffers(jobs) ? kExitDiffers : kExitSuccess;
-}
-
-int serveInstruments(const CommandContext& context) {
-    return serveInstruments(context, {});
-}
-
-int writeToInstrument(const CommandContext& context) {
-    return serveInstruments(context, readSetupFileToWrite(context.invocation.file));
 }

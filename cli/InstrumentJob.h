@@ -5,7 +5,6 @@
 #include "device/SessionLine.h"
 #include "operations/OperationRunner.h"
 #include "record/TransferRow.h"
-#include "setup/SetupFile.h"
 #include "setup/SetupRecord.h"
 
 #include <chrono>
@@ -125,8 +124,3 @@ std::string batchJson(const InstrumentJobs& jobs);
 // diff with one instrument: its identity, whether it holds the file, and the differences.
 std::string comparisonText(const InstrumentJob& job);
 std::string comparisonJson(const InstrumentJob& job);
-
-// The instrument command the command line names, on every instrument it names: what goes in
-// is setup, and a file's missing settings are said once the command is known to be served.
-// kExitDiffers when an instrument holds another setup than the one compared with.
-int serveInstruments(const CommandContext& context, const SetupToWrite& setup);

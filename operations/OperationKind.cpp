@@ -50,6 +50,7 @@ const OperationKind write{.action = kActionWrite,
                           .doneText = "Written into",
                           .showsProgress = true,
                           .changesInstrument = true,
+                          .takesSetup = true,
                           .canBeVerified = true,
                           .steps = writeSteps};
 const OperationKind verify{.action = kActionVerify,
@@ -63,5 +64,6 @@ const OperationKind compare{.action = kActionCompare,
                             .resultWord = "compared",
                             .doneText = "Compared with",
                             .showsProgress = true,
+                            .takesSetup = true,
                             .steps = compareSteps};
 } // namespace Operations
