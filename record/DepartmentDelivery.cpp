@@ -372,6 +372,6 @@ void DepartmentDelivery::say(std::string why) {
     }
 }
 
-void DepartmentDelivery::lookAtQueue() {
-    waiting = queue.waiting();
+std::size_t DepartmentDelivery::lookAtQueue() {
+    return waiting = queue.waiting();
 }
