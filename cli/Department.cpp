@@ -77,7 +77,8 @@ bool DepartmentRun::deliver(const std::string& record) {
         delivery.advance(DeliveryClock::now());
     }
     news = delivery.takeNews();
-    if (!news)
+    // A server that answered nothing in this time is named; one busy with a long queue is not.
+    if (!news && !delivery.answered())
         news = delivery.unanswered(kDeliveryTime);
     waiting = delivery.waitingRows();
     return delivery.answered();

@@ -460,6 +460,14 @@ TEST_F(DepartmentRecordTest, AServerThatNeverAnswersIsGivenUp) {
     EXPECT_EQ(delivery.takeNews(), "the department's record at " + silent +
                                        " took the connection but did not answer within 20 s");
     EXPECT_EQ(delivery.waitingRows(), 3u);
+
+    // mirafen-cli, which waits two seconds, names it the same way.
+    useRecord("host=" + silent + " dbname=x");
+    const CliRun run = runCli({"history", "--serial", "00000043"});
+    EXPECT_EQ(run.err, "mirafen-cli: the department's record at " + silent +
+                           " took the connection but did not answer within 2 s\nmirafen-cli: 3 "
+                           "rows wait in " +
+                           queue + " for the department's record\n");
     ::close(listener);
 }
 
