@@ -27,6 +27,9 @@ constexpr std::size_t kLeadingFields = 2; // identity and version
 constexpr std::size_t kOlderFields = kLeadingFields + kTransferColumns.size();
 constexpr std::size_t kFields = kOlderFields + 1;
 constexpr std::size_t kReadBlock = std::size_t{1} << 20;
+// Ends a line a crash cut off, when a row is appended after it: a control character, which no
+// row holds, so that the cut line is never taken for a row, however many fields it kept.
+constexpr std::string_view kCutMark = "\x18";
 
 // The queue at path, open and locked. An older program took rows out by renaming a new queue
 // into place while this waited for the lock; the lock is then on a file no longer there, and
@@ -93,7 +96,7 @@ void writeState(const std::string& statePath, const QueueState& state, const str
 // The fields of a line that holds a row, as views; empty for a line that holds none.
 std::span<const std::string_view>
 rowFields(std::string_view line, std::vector<std::string_view>& fields, std::string& scratch) {
-    if (splitCsvLine(line, fields, scratch) ||
+    if (line.ends_with(kCutMark) || splitCsvLine(line, fields, scratch) ||
         (fields.size() != kFields && fields.size() != kOlderFields))
         return {};
     return fields;
@@ -195,7 +198,7 @@ void appendQueuedRow(const std::string& path, QueuedRow row) {
     std::string line = csvLine(fields) + "\r\n";
     // A line cut off by a crash stays a line of its own, and no row.
     if (!endsLine(file.get(), status.st_size))
-        line.insert(0, "\r\n");
+        line.insert(0, std::string(kCutMark) + "\r\n");
     writeAll(file.get(), line, path);
     syncFile(file.get(), path);
 }
@@ -221,6 +224,8 @@ QueuedBatch DepartmentQueue::oldest(std::size_t count) const {
                 batch.rows.push_back(rowOf(fields));
                 batch.rows.back().sequence = state.base + at;
             } else if (!line.empty()) {
+                if (line.ends_with(kCutMark))
+                    line.remove_suffix(kCutMark.size());
                 batch.apart.emplace_back(at, std::string(line));
             }
             return batch.rows.size() < count;

@@ -642,33 +642,45 @@ TEST_F(DepartmentRecordTest, TheRestsGrowToAMinuteAndStartAgainAfterASuccess) {
     EXPECT_EQ(restsOf(2), (std::vector<long>{2, 4}));
 }
 
-// A queue whose last row a crash cut off: the rows before it go, the cut row is never sent and
-// stays; a row appended after it ends its line, goes, and the cut row is kept apart.
+// A queue whose last row a crash cut off, midway or just before its last field (where what is
+// left has as many fields as a row of an older program): the rows before it go, the cut row is
+// never sent and stays; a row appended after it ends its line, goes, and the cut row is kept
+// apart.
 TEST_F(DepartmentRecordTest, ARowCutOffByACrashIsKeptApartAndTheRowsAfterItGo) {
-    appendRows(0, 3);
-    const std::string whole = readFile(queue);
-    appendRows(3, 4);
-    const std::string fourth = readFile(queue).substr(whole.size());
-    const std::string cut = fourth.substr(0, fourth.size() / 2);
-    writeFile(queue, whole + cut);
-
-    DepartmentDelivery delivery(record(), queue);
-    drive(delivery);
-    EXPECT_EQ(serverIds().size(), 3u);
-    EXPECT_EQ(delivery.waitingRows(), 0u);
-    EXPECT_NE(readFile(queue).find(cut), std::string::npos);
-
-    appendRows(4, 5);
-    DepartmentDelivery after(record(), queue);
-    drive(after);
-    EXPECT_EQ(ask(database, "SELECT detail FROM mirafen_transfers ORDER BY made"),
-              (std::vector<std::string>{"0", "1", "2", "4"}));
-    EXPECT_EQ(readFile(queue), "");
     const std::string rejected = (dataFolder / "department-queue-rejected.csv").string();
-    EXPECT_EQ(readFile(rejected), cut + "\r\n");
-    const std::optional<std::string> said = after.takeNews();
-    ASSERT_TRUE(said.has_value());
-    EXPECT_EQ(*said, "1 line of " + queue + " held no row; kept apart in " + rejected);
+    std::string keptApart;
+    std::vector<std::string> arrived;
+    for (const bool beforeLastField : {false, true}) {
+        SCOPED_TRACE(beforeLastField ? "before its last field" : "midway");
+        const int first = static_cast<int>(arrived.size() / 4 * 5);
+        appendRows(first, first + 3);
+        const std::string whole = readFile(queue);
+        appendRows(first + 3, first + 4);
+        const std::string fourth = readFile(queue).substr(whole.size());
+        // The fourth row's line ends in its empty host and the line end.
+        const std::string cut =
+            fourth.substr(0, beforeLastField ? fourth.size() - 3 : fourth.size() / 2);
+        writeFile(queue, whole + cut);
+
+        DepartmentDelivery delivery(record(), queue);
+        drive(delivery);
+        for (int number = first; number < first + 3; ++number)
+            arrived.push_back(std::to_string(number));
+        EXPECT_EQ(ask(database, "SELECT detail FROM mirafen_transfers ORDER BY made"), arrived);
+        EXPECT_EQ(delivery.waitingRows(), 0u);
+        EXPECT_NE(readFile(queue).find(cut), std::string::npos);
+
+        appendRows(first + 4, first + 5);
+        DepartmentDelivery after(record(), queue);
+        drive(after);
+        arrived.push_back(std::to_string(first + 4));
+        EXPECT_EQ(ask(database, "SELECT detail FROM mirafen_transfers ORDER BY made"), arrived);
+        EXPECT_EQ(readFile(queue), "");
+        keptApart += cut + "\r\n";
+        EXPECT_EQ(readFile(rejected), keptApart);
+        EXPECT_EQ(after.takeNews(),
+                  "1 line of " + queue + " held no row; kept apart in " + rejected);
+    }
 }
 
 // What stands in the way of the record is said once, with how many rows wait, by the commands
