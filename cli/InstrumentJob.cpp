@@ -1,9 +1,9 @@
 #include "cli/InstrumentJob.h"
 
 #include "cli/CommandTable.h"
-#include "record/TransferHistory.h"
 #include "device/LineLoop.h"
 #include "device/PortError.h"
+#include "record/TransferHistory.h"
 #include "setup/SetupFile.h"
 
 #include <algorithm>
@@ -74,7 +74,8 @@ InstrumentJob::InstrumentJob(OperationRequest request, const ModuleCatalogue& ca
                  appendTransferRow(settings, row);
              })
     , passOverSilentPort(passOverSilentPort)
-    , namedFile_(context.invocation.file) {}
+    , namedFile_(context.invocation.file)
+    , lineSettings{.tls = context.settings.tlsFiles()} {}
 
 void InstrumentJob::start(InstrumentSession::TimePoint now, std::chrono::milliseconds spacing) {
     minimumSpacing = spacing;
@@ -85,7 +86,7 @@ void InstrumentJob::start(InstrumentSession::TimePoint now, std::chrono::millise
                                            runner.failToOpen(error);
                                        }};
     try {
-        line_.open(request().devicePath, {}, std::move(events));
+        line_.open(request().devicePath, lineSettings, std::move(events));
     } catch (const PortError& error) {
         runner.failToOpen(error);
         return;

@@ -1,10 +1,12 @@
 #include "ui/CommPortDialog.h"
 
 #include "config/ComPorts.h"
+#include "device/LineStream.h"
 #include "device/NetworkAddress.h"
 #include "device/PortError.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QGridLayout>
@@ -57,11 +59,24 @@ struct ProtocolChoice {
 };
 
 constexpr std::array<ProtocolChoice, 2> kProtocolChoices{{
-    {NetworkAddress::Protocol::Rfc2217,
-     QT_TRANSLATE_NOOP("CommPortDialog", "RFC 2217 (Mirafen sets the line)")},
-    {NetworkAddress::Protocol::Tcp,
-     QT_TRANSLATE_NOOP("CommPortDialog", "Raw TCP (the server's settings stand)")},
+    {NetworkAddress::Protocol::Rfc2217, QT_TRANSLATE_NOOP("CommPortDialog", "RFC 2217")},
+    {NetworkAddress::Protocol::Tcp, QT_TRANSLATE_NOOP("CommPortDialog", "Raw TCP")},
 }};
+
+// Whether a port of that name sets its line, as its kind of line says; none for a name that is
+// no port's.
+std::optional<bool> setsLine(const std::string& name) {
+    try {
+        return makeLineStream(name)->setsLine();
+    } catch (const PortError&) {
+        return std::nullopt;
+    }
+}
+
+QString lineSettingText(bool sets) {
+    return sets ? CommPortDialog::tr("Mirafen sets the line to 9600 8N1")
+                : CommPortDialog::tr("the server's own line settings stand");
+}
 
 // The network port a name gives; none for a device path or a name that is not whole.
 std::optional<NetworkAddress> networkAddressOf(const std::string& name) {
@@ -164,8 +179,15 @@ QLayout* CommPortDialog::buildDeviceRows() {
 QLayout* CommPortDialog::buildNetworkRows() {
     networkProtocol = new QComboBox(this);
     networkProtocol->setObjectName("networkProtocol");
-    for (const ProtocolChoice& choice : kProtocolChoices)
-        networkProtocol->addItem(tr(choice.text));
+    for (const ProtocolChoice& choice : kProtocolChoices) {
+        const NetworkAddress example{choice.protocol, false, "host", "1"};
+        networkProtocol->addItem(
+            tr("%1 (%2)").arg(tr(choice.text), lineSettingText(*setsLine(example.name()))));
+    }
+    networkTls = new QCheckBox(tr("&TLS, certificates both ways"), this);
+    networkTls->setObjectName("networkTls");
+    networkTls->setToolTip(tr("rfc2217+tls:// or tcp+tls://: the server's certificate is checked "
+                              "against TLSCA in zenset.sys, and this computer shows TLSCERT"));
     networkHost = new QLineEdit(this);
     networkHost->setObjectName("networkHostEdit");
     networkHost->setPlaceholderText(tr("bench3"));
@@ -185,6 +207,7 @@ QLayout* CommPortDialog::buildNetworkRows() {
     protocolLabel->setBuddy(networkProtocol);
     protocolRow->addWidget(protocolLabel);
     protocolRow->addWidget(networkProtocol, 1);
+    protocolRow->addWidget(networkTls);
     auto* entry = new QHBoxLayout;
     auto* hostLabel = new QLabel(tr("Host:"), this);
     hostLabel->setBuddy(networkHost);
@@ -195,9 +218,9 @@ QLayout* CommPortDialog::buildNetworkRows() {
     entry->addWidget(portLabel);
     entry->addWidget(networkPort);
     entry->addWidget(use);
-    auto* note = new QLabel(tr("A serial device server's port has no password and its traffic "
-                               "is not encrypted: use one on a trusted network or through a "
-                               "tunnel."),
+    auto* note = new QLabel(tr("Without TLS a serial device server's port has no password and its "
+                               "traffic is not encrypted: choose TLS where the server offers it, "
+                               "else use one on a trusted network or through a tunnel."),
                             this);
     note->setObjectName("networkNote");
     note->setWordWrap(true);
@@ -217,8 +240,8 @@ void CommPortDialog::useNetworkPort() {
     if (host.size() > 2 && host.front() == '[' && host.back() == ']')
         host = host.substr(1, host.size() - 2);
     NetworkAddress address{
-        kProtocolChoices[static_cast<std::size_t>(networkProtocol->currentIndex())].protocol, host,
-        std::to_string(networkPort->value())};
+        kProtocolChoices[static_cast<std::size_t>(networkProtocol->currentIndex())].protocol,
+        networkTls->isChecked(), host, std::to_string(networkPort->value())};
     const std::string name = address.name();
     if (networkAddressOf(name))
         bindCheckedPort(name);
@@ -266,7 +289,8 @@ void CommPortDialog::findInstrument() {
         add(port.devicePath);
     for (const std::string& networkPort : shownNetworkPorts)
         add(networkPort);
-    finder = std::make_unique<InstrumentFinder>(paths, InstrumentFinder::Clock::now());
+    finder = std::make_unique<InstrumentFinder>(paths, InstrumentFinder::Clock::now(),
+                                                services.lineSettings);
     findButton->setEnabled(false);
     searchResult->setText(tr("Looking for the instrument..."));
     for (SessionLine* line : finder->lines()) {
@@ -378,6 +402,8 @@ void CommPortDialog::showCheckedDevice() {
         tr("COMM %1 stands for %2").arg(QString::number(comNumber), QString::fromLocal8Bit(path));
     if (const DiscoveredPort* port = findPort(shownPorts, path))
         text += QString::fromLocal8Bit(" (" + portLabel(*port) + ")");
+    if (const std::optional<bool> sets = setsLine(path))
+        text += ": " + lineSettingText(*sets);
     checkedDevice->setText(text);
 }
 

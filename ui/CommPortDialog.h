@@ -14,6 +14,7 @@
 #include <vector>
 
 class QButtonGroup;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -40,6 +41,8 @@ public:
         // Lets go of the program's own port, so that a search can ask it too; the device it held,
         // empty for none.
         std::function<std::string()> releasePort;
+        // How the search opens the ports (the files of TLS ports).
+        LineSettings lineSettings{};
     };
 
     // How often the list of ports is read again, so an adapter plugged in shows by itself.
@@ -86,6 +89,7 @@ private:
     QLineEdit* pathEdit = nullptr;
     QTimer refreshTimer;
     QComboBox* networkProtocol = nullptr;
+    QCheckBox* networkTls = nullptr;
     QLineEdit* networkHost = nullptr;
     QSpinBox* networkPort = nullptr;
     std::vector<DiscoveredPort> shownPorts;

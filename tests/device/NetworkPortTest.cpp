@@ -205,7 +205,7 @@ TEST(NetworkConnectionTest, AServerThatNeverAnswersIsGivenUpWhenTheTimeIsUp) {
         pollfd ready{patient.descriptor(), POLLIN, 0};
         EXPECT_EQ(::poll(&ready, 1, 0), 0);
     }
-    NetworkConnection connection(unanswering, std::chrono::milliseconds(1));
+    NetworkConnection connection(unanswering, {}, std::chrono::milliseconds(1));
     const std::string failure = portRefusal([&] {
         connection.open();
         while (connection.connecting()) {
