@@ -56,7 +56,8 @@ std::optional<NetworkAddress> NetworkAddress::of(const std::string& name) {
         kSchemes, [&name](const Scheme& s) { return name.starts_with(s.prefix); });
     if (scheme == kSchemes.end()) {
         if (hasScheme(name))
-            throw PortError(name, name + ": no kind of port (name " + kPortKinds + ")");
+            throw PortError(name, name + ": unknown kind of port (a port is named by " +
+                                      kPortKinds + ")");
         return std::nullopt;
     }
     const std::string_view rest = std::string_view(name).substr(scheme->prefix.size());

@@ -74,8 +74,9 @@ std::optional<bool> setsLine(const std::string& name) {
 }
 
 QString lineSettingText(bool sets) {
-    return sets ? CommPortDialog::tr("Mirafen sets the line to 9600 8N1")
-                : CommPortDialog::tr("the server's own line settings stand");
+    return sets ? CommPortDialog::tr("Mirafen sets the line to 9600 8N1.")
+                : CommPortDialog::tr("The server's own line settings stand: set 9600 8N1 on the "
+                                     "server.");
 }
 
 // The network port a name gives; none for a device path or a name that is not whole.
@@ -140,6 +141,9 @@ QLayout* CommPortDialog::buildDeviceRows() {
     checkedDevice->setObjectName("checkedDevice");
     checkedDevice->setWordWrap(true);
     checkedDevice->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    checkedLine = new QLabel(this);
+    checkedLine->setObjectName("checkedLine");
+    checkedLine->setWordWrap(true);
 
     portList = new QListWidget(this);
     portList->setObjectName("discoveredPorts");
@@ -170,6 +174,7 @@ QLayout* CommPortDialog::buildDeviceRows() {
 
     auto* rows = new QVBoxLayout;
     rows->addWidget(checkedDevice);
+    rows->addWidget(checkedLine);
     rows->addWidget(new QLabel(tr("Ports (click one to use it):"), this));
     rows->addWidget(portList);
     rows->addLayout(typed);
@@ -181,8 +186,9 @@ QLayout* CommPortDialog::buildNetworkRows() {
     networkProtocol->setObjectName("networkProtocol");
     for (const ProtocolChoice& choice : kProtocolChoices) {
         const NetworkAddress example{choice.protocol, false, "host", "1"};
-        networkProtocol->addItem(
-            tr("%1 (%2)").arg(tr(choice.text), lineSettingText(*setsLine(example.name()))));
+        networkProtocol->addItem(tr(choice.text));
+        networkProtocol->setItemData(networkProtocol->count() - 1,
+                                     lineSettingText(*setsLine(example.name())), Qt::ToolTipRole);
     }
     networkTls = new QCheckBox(tr("&TLS, certificates both ways"), this);
     networkTls->setObjectName("networkTls");
@@ -402,9 +408,10 @@ void CommPortDialog::showCheckedDevice() {
         tr("COMM %1 stands for %2").arg(QString::number(comNumber), QString::fromLocal8Bit(path));
     if (const DiscoveredPort* port = findPort(shownPorts, path))
         text += QString::fromLocal8Bit(" (" + portLabel(*port) + ")");
-    if (const std::optional<bool> sets = setsLine(path))
-        text += ": " + lineSettingText(*sets);
     checkedDevice->setText(text);
+    const std::optional<bool> sets = setsLine(path);
+    checkedLine->setText(sets ? lineSettingText(*sets)
+                              : tr("This is no port's name: %1").arg(QString::fromLocal8Bit(path)));
 }
 
 #include "moc_CommPortDialog.cpp"

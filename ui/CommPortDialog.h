@@ -85,6 +85,8 @@ private:
     // Drive the finder's lines; they go before it.
     std::vector<std::unique_ptr<SessionDriver>> searchDrivers;
     QLabel* checkedDevice = nullptr;
+    // What the checked device's kind of line does with the line's settings.
+    QLabel* checkedLine = nullptr;
     QListWidget* portList = nullptr;
     QLineEdit* pathEdit = nullptr;
     QTimer refreshTimer;

@@ -212,9 +212,17 @@ TEST(TelnetComPortTest, ReportsWhatItLearnsOfTheServersPort) {
          {IAC, SB, COMPORT, 101, 0, 0, 0x4B, 0x00, IAC, SE},
          {PortEvent::Kind::SettingDiffers},
          19200},
-        {"seven data bits", true, {IAC, SB, COMPORT, 102, 7, IAC, SE}, {PortEvent::Kind::SettingDiffers}, 7},
+        {"seven data bits",
+         true,
+         {IAC, SB, COMPORT, 102, 7, IAC, SE},
+         {PortEvent::Kind::SettingDiffers},
+         7},
         // Before the client set anything, an answer is no answer to it.
-        {"an answer never asked for", false, {IAC, SB, COMPORT, 101, 0, 0, 0x4B, 0x00, IAC, SE}, {}, 0},
+        {"an answer never asked for",
+         false,
+         {IAC, SB, COMPORT, 101, 0, 0, 0x4B, 0x00, IAC, SE},
+         {},
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -26,10 +26,10 @@ protected:
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         folder = pattern;
         certificates = std::make_unique<TestCertificates>(folder / "certificates");
-        telnetInstrument = std::make_unique<SimulatorProcess>(
-            std::vector<std::string>{"--serial", "00004711"});
-        rawInstrument = std::make_unique<SimulatorProcess>(
-            std::vector<std::string>{"--serial", "00004712"});
+        telnetInstrument =
+            std::make_unique<SimulatorProcess>(std::vector<std::string>{"--serial", "00004711"});
+        rawInstrument =
+            std::make_unique<SimulatorProcess>(std::vector<std::string>{"--serial", "00004712"});
         server = std::make_unique<SerialServerProcess>(folder, telnetInstrument->terminalPath(),
                                                        rawInstrument->terminalPath(),
                                                        certificates.get());
@@ -46,8 +46,9 @@ protected:
     // it failed; why it failed, else empty.
     std::string identifyThrough(const std::string& name, const TlsFiles& files) {
         std::string failure = portRefusal([&] {
-            port.open(name, {.tls = files},
-                      {.opened = {}, .failed = [&](const PortError& e) { failure = e.reason(); }});
+            port.open(name, {.tls = files}, {.opened = {}, .failed = [&](const PortError& e) {
+                                                 failure = e.reason();
+                                             }});
         });
         if (!failure.empty())
             return failure;
@@ -115,7 +116,8 @@ TEST_F(TrustedPortTest, EachRefusalSaysWhatToDoWithoutWaitingForTheTimeOut) {
          "or have the server's certificate made for 127.0.0.1"},
         {"an expired certificate", server->expiredTlsName(), certificates->bench(),
          ") expired on "},
-        {"a key others may read", localhostTcp,
+        {"a key others may read",
+         localhostTcp,
          {certificates->file("ca.pem"), certificates->file("bench.pem"), openKey},
          "may be read by others: make it its owner's alone (chmod 600 " + openKey.string() + ")"},
         {"a server without TLS", "rfc2217+tls" + plainTelnet.substr(plainTelnet.find(':')),

@@ -8,6 +8,7 @@
 #include "support/TempFolder.h"
 
 #include <QAccessible>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
@@ -200,17 +201,21 @@ TEST(CommPortDialog, ATypedPathGivesTheCheckedComNumberThatDevice) {
 TEST(CommPortDialog, ANetworkPortEnteredGivesTheCheckedComNumberItsName) {
     struct Case {
         int protocol; // as listed: RFC 2217, raw TCP
+        bool tls;
         QString host;
         int port;
         std::string stored; // empty: nothing changes
     };
-    for (const Case& c : {Case{0, "bench3", 4001, "rfc2217://bench3:4001"},
-                          Case{1, " 10.0.0.7 ", 2000, "tcp://10.0.0.7:2000"},
-                          Case{1, "::1", 65535, "tcp://[::1]:65535"},
-                          Case{0, "[fe80::7]", 1, "rfc2217://[fe80::7]:1"},
-                          Case{0, "bench3/a", 4001, ""}, Case{0, "  ", 4001, ""}}) {
+    for (const Case& c : {Case{0, false, "bench3", 4001, "rfc2217://bench3:4001"},
+                          Case{1, false, " 10.0.0.7 ", 2000, "tcp://10.0.0.7:2000"},
+                          Case{1, false, "::1", 65535, "tcp://[::1]:65535"},
+                          Case{0, false, "[fe80::7]", 1, "rfc2217://[fe80::7]:1"},
+                          Case{0, true, "bench3", 4001, "rfc2217+tls://bench3:4001"},
+                          Case{1, true, "::1", 4002, "tcp+tls://[::1]:4002"},
+                          Case{0, false, "bench3/a", 4001, ""}, Case{0, false, "  ", 4001, ""}}) {
         CommPortDialog dialog(nullptr, 3, {fakeDevice, noPorts, {}});
         dialog.findChild<QComboBox*>("networkProtocol")->setCurrentIndex(c.protocol);
+        dialog.findChild<QCheckBox*>("networkTls")->setChecked(c.tls);
         dialog.findChild<QLineEdit*>("networkHostEdit")->setText(c.host);
         dialog.findChild<QSpinBox*>("networkPortSpin")->setValue(c.port);
         dialog.findChild<QPushButton*>("useNetworkButton")->click();
@@ -222,6 +227,29 @@ TEST(CommPortDialog, ANetworkPortEnteredGivesTheCheckedComNumberItsName) {
     }
     CommPortDialog dialog(nullptr, 3, {fakeDevice, noPorts, {}});
     EXPECT_TRUE(dialog.findChild<QLabel*>("networkNote")->text().contains("not encrypted"));
+}
+
+TEST(CommPortDialog, SaysWhatTheCheckedPortsKindOfLineDoesWithItsSettings) {
+    const std::map<int, std::string> devices = {{1, "/dev/ttyUSB0"},
+                                                {2, "rfc2217+tls://bench3:4001"},
+                                                {3, "tcp://bench3:4002"},
+                                                {4, "rfc2271://bench3:4001"}};
+    CommPortDialog dialog(nullptr, 1,
+                          {[&devices](int comNumber) {
+                               const auto found = devices.find(comNumber);
+                               return found != devices.end() ? found->second
+                                                             : fakeDevice(comNumber);
+                           },
+                           noPorts,
+                           {}});
+    const auto lineOf = [&dialog](int comNumber) {
+        dialog.findChild<QRadioButton*>(QString("commPort%1").arg(comNumber))->setChecked(true);
+        return dialog.findChild<QLabel*>("checkedLine")->text().toStdString();
+    };
+    EXPECT_EQ(lineOf(2), "Mirafen sets the line to 9600 8N1.");
+    EXPECT_EQ(lineOf(1), "Mirafen sets the line to 9600 8N1.");
+    EXPECT_EQ(lineOf(3), "The server's own line settings stand: set 9600 8N1 on the server.");
+    EXPECT_EQ(lineOf(4), "This is no port's name: rfc2271://bench3:4001");
 }
 
 DiscoveredPort portAt(const std::string& path) {

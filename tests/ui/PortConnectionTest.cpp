@@ -193,21 +193,21 @@ TEST_F(PortConnectionTest, AServerThatWentAwayIsConnectedAgainOnceItIsBack) {
         SCOPED_TRACE(name);
         writeFile(settings.settingsPath(), "COMMPORT=4\r\nCOMMDEVICE4=" + name + "\r\n");
         ASSERT_TRUE(connection.openStoredPort());
-        driveUntil(port, [this] { return !port.opening(); });
+        ASSERT_NO_FATAL_FAILURE(driveUntil(port, [this] { return !port.opening(); }));
         ASSERT_TRUE(session.lineOpen());
 
         server.stop();
-        driveUntil(port, [this] { return port.lineGone(); });
+        ASSERT_NO_FATAL_FAILURE(driveUntil(port, [this] { return port.lineGone(); }));
         // Tried again while the server is away, without a word, for as long as it is away.
         for (int attempt = 0; attempt < 3; ++attempt) {
             EXPECT_NO_THROW(connection.reopenIfLost());
-            driveUntil(port, [this] { return !port.opening(); });
+            ASSERT_NO_FATAL_FAILURE(driveUntil(port, [this] { return !port.opening(); }));
             EXPECT_TRUE(port.lineGone());
         }
 
         server.start();
         connection.reopenIfLost();
-        driveUntil(port, [this] { return !port.opening(); });
+        ASSERT_NO_FATAL_FAILURE(driveUntil(port, [this] { return !port.opening(); }));
         EXPECT_TRUE(session.lineOpen());
         EXPECT_FALSE(port.lineGone());
         EXPECT_EQ(port.devicePath(), name);
