@@ -45,7 +45,8 @@ void SessionPort::portReadable(TimePoint now) {
         return;
     std::array<std::uint8_t, 256> block{};
     std::size_t count = 0;
-    // A line that took more off its descriptor than a block holds does not wake for the rest.
+    // A line that took more off its descriptor than a block holds (a TLS record) does not wake
+    // for the rest; what it holds may be a protocol's commands and no data.
     do {
         count = line->read(block);
         if (const std::string refusal = line->refusal(); !refusal.empty()) {
@@ -54,7 +55,7 @@ void SessionPort::portReadable(TimePoint now) {
         }
         if (count > 0)
             session.bytesArrived(std::span(block).first(count), now);
-    } while (count > 0 && line && line->isOpen() && line->holdsInput());
+    } while (line->isOpen() && line->holdsInput());
     if (count == 0 && line->hungUp()) {
         pending.clear();
         session.lineHungUp();

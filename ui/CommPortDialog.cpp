@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <optional>
 #include <utility>
 
@@ -293,8 +294,8 @@ void CommPortDialog::findInstrument() {
     };
     for (const DiscoveredPort& port : shownPorts)
         add(port.devicePath);
-    for (const std::string& networkPort : shownNetworkPorts)
-        add(networkPort);
+    for (const std::string& namedPort : shownNamedPorts)
+        add(namedPort);
     finder = std::make_unique<InstrumentFinder>(paths, InstrumentFinder::Clock::now(),
                                                 services.lineSettings);
     findButton->setEnabled(false);
@@ -367,34 +368,44 @@ void CommPortDialog::portPicked(QListWidgetItem* item) {
     const auto index = static_cast<std::size_t>(portList->row(item));
     if (index < shownPorts.size())
         bindCheckedPort(storedPortPath(shownPorts[index]));
-    else if (index - shownPorts.size() < shownNetworkPorts.size())
-        bindCheckedPort(shownNetworkPorts[index - shownPorts.size()]);
+    else if (index - shownPorts.size() < shownNamedPorts.size())
+        bindCheckedPort(shownNamedPorts[index - shownPorts.size()]);
 }
 
 void CommPortDialog::refreshPorts() {
     std::vector<DiscoveredPort> found =
         services.listPorts ? services.listPorts() : std::vector<DiscoveredPort>{};
-    std::vector<std::string> network = networkPortsOfComNumbers();
-    if (found == shownPorts && network == shownNetworkPorts && portList->count() > 0)
+    std::vector<std::string> named = namedPortsOfComNumbers(found);
+    if (found == shownPorts && named == shownNamedPorts && portList->count() > 0)
         return;
     shownPorts = std::move(found);
-    shownNetworkPorts = std::move(network);
+    shownNamedPorts = std::move(named);
     portList->clear();
     for (const DiscoveredPort& port : shownPorts)
         portList->addItem(QString::fromLocal8Bit(portLabel(port)));
-    for (const std::string& name : shownNetworkPorts)
-        portList->addItem(tr("%1 (network)").arg(QString::fromStdString(name)));
-    if (shownPorts.empty() && shownNetworkPorts.empty())
+    for (const std::string& name : shownNamedPorts)
+        portList->addItem((networkAddressOf(name) ? tr("%1 (network)")
+                           : std::filesystem::exists(name) ? tr("%1")
+                                                             : tr("%1 (not present)"))
+                              .arg(QString::fromLocal8Bit(name)));
+    if (shownPorts.empty() && shownNamedPorts.empty())
         portList->addItem(tr("No serial ports were found."));
     showCheckedDevice();
 }
 
-std::vector<std::string> CommPortDialog::networkPortsOfComNumbers() const {
+std::vector<std::string>
+CommPortDialog::namedPortsOfComNumbers(const std::vector<DiscoveredPort>& found) const {
     std::vector<std::string> names;
-    for (int comNumber = 1; comNumber <= kComPortCount; ++comNumber) {
-        const std::string device = deviceOfPort(comNumber);
-        if (networkAddressOf(device) && std::ranges::find(names, device) == names.end())
+    const auto add = [&found, &names](const std::string& device) {
+        if (findPort(found, device) == nullptr && std::ranges::find(names, device) == names.end())
             names.push_back(device);
+    };
+    for (int comNumber = 1; comNumber <= kComPortCount; ++comNumber) {
+        if (const std::string device = deviceOfPort(comNumber); networkAddressOf(device))
+            add(device);
+        else if (const auto stored = services.storedDeviceOf ? services.storedDeviceOf(comNumber)
+                                                             : std::nullopt)
+            add(*stored);
     }
     return names;
 }

@@ -24,6 +24,7 @@ void MainWindow::runPortDialog(bool firstRun) {
                                link->releasePort();
                                return held;
                            },
+                           [this](int comNumber) { return settings.boundDevice(comNumber); },
                            {.tls = settings.tlsFiles()}});
     // A first run offers the USB adapter plugged in, unless the port already names a device.
     if (firstRun && !settings.boundDevice(dialog.chosenPort())) {

@@ -141,6 +141,29 @@ QStringList listedPorts(QWidget& dialog) {
     return texts;
 }
 
+TEST(CommPortDialog, ListsEveryDeviceZensetNamesAsThePortsCommandDoes) {
+    PseudoTerminal unlisted; // a pseudo-terminal the kernel's list leaves out
+    const std::map<int, std::string> stored = {{2, "/dev/ttyUSB0"},
+                                               {3, unlisted.slavePath()},
+                                               {4, "/dev/zentiq-bench7"},
+                                               {6, "tcp+tls://bench3:4002"},
+                                               {7, unlisted.slavePath()}};
+    const auto storedDevice = [&stored](int comNumber) -> std::optional<std::string> {
+        const auto found = stored.find(comNumber);
+        return found != stored.end() ? std::optional(found->second) : std::nullopt;
+    };
+    CommPortDialog dialog(nullptr, 1,
+                          {[&](int comNumber) {
+                               return storedDevice(comNumber).value_or(fakeDevice(comNumber));
+                           },
+                           [] { return std::vector{ftdiAdapter()}; }, {}, storedDevice});
+
+    EXPECT_EQ(listedPorts(dialog),
+              (QStringList{QString::fromStdString(portLabel(ftdiAdapter())),
+                           QString::fromStdString(unlisted.slavePath()),
+                           "/dev/zentiq-bench7 (not present)", "tcp+tls://bench3:4002 (network)"}));
+}
+
 TEST(CommPortDialog, ListsThePortsOfThisComputerAndFollowsThemWhileOpen) {
     std::vector<DiscoveredPort> present{uart()};
     CommPortDialog dialog(nullptr, 1, {fakeDevice, [&present] { return present; }, {}});

@@ -188,10 +188,15 @@ TEST_F(PortConnectionTest, APortThatHungUpOrWouldNotOpenIsOpenedAgainWithoutAWor
 
 TEST_F(PortConnectionTest, AServerThatWentAwayIsConnectedAgainOnceItIsBack) {
     SimulatorProcess instrument({});
-    SerialServerProcess server(root, instrument.terminalPath(), instrument.terminalPath());
-    for (const std::string& name : {server.rfc2217Name(), server.tcpName()}) {
+    const TestCertificates certificates(root / "certificates");
+    SerialServerProcess server(root, instrument.terminalPath(), instrument.terminalPath(),
+                               &certificates);
+    for (const std::string& name : {server.rfc2217Name(), server.tcpName(),
+                                    server.rfc2217TlsName(), server.tcpTlsName()}) {
         SCOPED_TRACE(name);
-        writeFile(settings.settingsPath(), "COMMPORT=4\r\nCOMMDEVICE4=" + name + "\r\n");
+        writeFile(settings.settingsPath(),
+                  "COMMPORT=4\r\nCOMMDEVICE4=" + name + "\r\n" +
+                      TestCertificates::settingsLines(certificates.bench()));
         ASSERT_TRUE(connection.openStoredPort());
         ASSERT_NO_FATAL_FAILURE(driveUntil(port, [this] { return !port.opening(); }));
         ASSERT_TRUE(session.lineOpen());
