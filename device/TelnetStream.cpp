@@ -25,6 +25,7 @@ std::string settingText(TelnetComPort::Setting setting, std::uint32_t value) {
 } // namespace
 
 void TelnetStream::open(std::uint32_t baudRate) {
+    lineText = std::to_string(baudRate) + " 8N1";
     firstWords.clear();
     lineRefusal.clear();
     telnet.emplace(baudRate);
@@ -59,12 +60,12 @@ void TelnetStream::learn(const TelnetComPort::Event& event) {
     if (event.kind == TelnetComPort::Event::Kind::OptionRefused)
         lineRefusal = "the server at " + server.hostAndPort() +
                       " does not set the serial line (it refused RFC 2217): name it " + plain +
-                      " and set 9600 8N1 on the server";
+                      " and set " + lineText + " on the server";
     else if (event.kind == TelnetComPort::Event::Kind::SettingDiffers)
         lineRefusal = "the server at " + server.hostAndPort() + " keeps its port at " +
                       settingText(event.setting, event.answered) + " where " +
                       settingText(event.setting, event.asked) +
-                      " was asked: set the server's port to 9600 8N1 and name it " + plain;
+                      " was asked: set the server's port to " + lineText + " and name it " + plain;
 }
 
 std::size_t TelnetStream::write(std::span<const std::uint8_t> bytes) {

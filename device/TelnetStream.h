@@ -42,4 +42,5 @@ private:
     std::optional<TelnetComPort> telnet;
     ServerRefusal firstWords;
     std::string lineRefusal;
+    std::string lineText; // "9600 8N1": the line asked for
 };
