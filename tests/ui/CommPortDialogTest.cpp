@@ -152,11 +152,12 @@ TEST(CommPortDialog, ListsEveryDeviceZensetNamesAsThePortsCommandDoes) {
         const auto found = stored.find(comNumber);
         return found != stored.end() ? std::optional(found->second) : std::nullopt;
     };
-    CommPortDialog dialog(nullptr, 1,
-                          {[&](int comNumber) {
-                               return storedDevice(comNumber).value_or(fakeDevice(comNumber));
-                           },
-                           [] { return std::vector{ftdiAdapter()}; }, {}, storedDevice});
+    CommPortDialog dialog(
+        nullptr, 1,
+        {[&](int comNumber) { return storedDevice(comNumber).value_or(fakeDevice(comNumber)); },
+         [] { return std::vector{ftdiAdapter()}; },
+         {},
+         storedDevice});
 
     EXPECT_EQ(listedPorts(dialog),
               (QStringList{QString::fromStdString(portLabel(ftdiAdapter())),
@@ -368,23 +369,31 @@ TEST_F(FindTheInstrument, GivesTheCheckedComNumberTheAnsweringPortWhenNoneStands
 class FindTheInstrumentOnTheNetwork : public TempFolder {};
 
 TEST_F(FindTheInstrumentOnTheNetwork, ListsTheStoredNetworkPortAndAsksItToo) {
+    // The same instrument twice: a server lets go of a device some time after its client.
     SimulatorProcess instrument{{"--serial", "00012345"}};
+    SimulatorProcess again{{"--serial", "00012345"}};
     ASSERT_FALSE(instrument.terminalPath().empty());
-    SerialServerProcess server(folder, instrument.terminalPath(), instrument.terminalPath());
-    PseudoTerminal silent;
-    CommPortDialog dialog(nullptr, 2,
-                          {[&](int comNumber) {
-                               return comNumber == 5 ? server.rfc2217Name() : fakeDevice(comNumber);
-                           },
-                           [&] { return std::vector{portAt(silent.slavePath())}; },
-                           {}});
-    auto* list = dialog.findChild<QListWidget*>("discoveredPorts");
-    ASSERT_EQ(list->count(), 2);
-    EXPECT_EQ(list->item(1)->text().toStdString(), server.rfc2217Name() + " (network)");
+    const TestCertificates certificates(folder / "certificates");
+    SerialServerProcess server(folder, instrument.terminalPath(), again.terminalPath(),
+                               &certificates);
+    // A trusted port is asked with the bench's certificate, as the window's own line is opened.
+    for (const std::string& name : {server.rfc2217Name(), server.tcpTlsName()}) {
+        SCOPED_TRACE(name);
+        PseudoTerminal silent;
+        CommPortDialog dialog(
+            nullptr, 2,
+            {[&](int comNumber) { return comNumber == 5 ? name : fakeDevice(comNumber); },
+             [&] { return std::vector{portAt(silent.slavePath())}; },
+             {},
+             {},
+             {.tls = certificates.bench()}});
+        auto* list = dialog.findChild<QListWidget*>("discoveredPorts");
+        ASSERT_EQ(list->count(), 2);
+        EXPECT_EQ(list->item(1)->text().toStdString(), name + " (network)");
 
-    EXPECT_EQ(search(dialog).toStdString(),
-              "Zentiq 00012345 found on " + server.rfc2217Name() + ", COMM 5.");
-    EXPECT_TRUE(dialog.changedDevices().empty());
+        EXPECT_EQ(search(dialog).toStdString(), "Zentiq 00012345 found on " + name + ", COMM 5.");
+        EXPECT_TRUE(dialog.changedDevices().empty());
+    }
 }
 
 // Two lines held open by nobody who answers. A stopped simulator's line would not do: its
