@@ -58,9 +58,11 @@ void TelnetStream::learn(const TelnetComPort::Event& event) {
     const NetworkAddress& server = connection.server();
     const std::string plain = server.nameAs(NetworkAddress::Protocol::Tcp);
     if (event.kind == TelnetComPort::Event::Kind::OptionRefused)
-        lineRefusal = "the server at " + server.hostAndPort() +
-                      " does not set the serial line (it refused RFC 2217): name it " + plain +
-                      " and set " + lineText + " on the server";
+        lineRefusal =
+            "the server at " + server.hostAndPort() +
+            " does not set the serial line (it refused RFC 2217): let the server take RFC "
+            "2217, or set its port to " +
+            lineText + " and serve it as raw bytes, named " + plain;
     else if (event.kind == TelnetComPort::Event::Kind::SettingDiffers)
         lineRefusal = "the server at " + server.hostAndPort() + " keeps its port at " +
                       settingText(event.setting, event.answered) + " where " +

@@ -193,8 +193,8 @@ TEST_F(NetworkPortTest, AnRfc2217ServerThatDoesNotSetTheLineIsRefusedSayingWhatT
     const std::vector<Case> cases = {
         {"the option refused",
          {0xFF, 0xFE, 44},
-         "does not set the serial line (it refused RFC 2217): name it tcp://127.0.0.1:%1 and set "
-         "9600 8N1 on the server"},
+         "does not set the serial line (it refused RFC 2217): let the server take RFC 2217, or "
+         "set its port to 9600 8N1 and serve it as raw bytes, named tcp://127.0.0.1:%1"},
         {"another speed kept",
          {0xFF, 0xFD, 44, 0xFF, 0xFA, 44, 101, 0, 0, 0x4B, 0x00, 0xFF, 0xF0},
          "keeps its port at 19200 baud where 9600 baud was asked: set the server's port to 9600 "
