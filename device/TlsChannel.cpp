@@ -1,17 +1,16 @@
 #include "device/TlsChannel.h"
 
+#include "device/CertificateRefusal.h"
+#include "device/TlsSocket.h"
 #include "setup/Failure.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 
 namespace {
@@ -38,52 +37,6 @@ bool isAddress(const std::string& host) {
            inet_pton(AF_INET6, host.c_str(), &address) == 1;
 }
 
-std::string nameText(const X509_NAME* name) {
-    BIO* text = BIO_new(BIO_s_mem());
-    X509_NAME_print_ex(text, name, 0, XN_FLAG_RFC2253);
-    char* data = nullptr;
-    const long length = BIO_get_mem_data(text, &data);
-    std::string result(data, static_cast<std::size_t>(length));
-    BIO_free(text);
-    return result;
-}
-
-// "DNS:bench3, IP:10.0.0.7": the names a certificate is good for; its subject when it has none.
-std::string hostNames(X509* certificate) {
-    auto* names = static_cast<GENERAL_NAMES*>(
-        X509_get_ext_d2i(certificate, NID_subject_alt_name, nullptr, nullptr));
-    std::string text;
-    for (int i = 0; names != nullptr && i < sk_GENERAL_NAME_num(names); ++i) {
-        const GENERAL_NAME* name = sk_GENERAL_NAME_value(names, i);
-        std::string one;
-        if (name->type == GEN_DNS) {
-            one = "DNS:" +
-                  std::string(reinterpret_cast<const char*>(ASN1_STRING_get0_data(name->d.dNSName)),
-                              static_cast<std::size_t>(ASN1_STRING_length(name->d.dNSName)));
-        } else if (name->type == GEN_IPADD) {
-            const int length = ASN1_STRING_length(name->d.iPAddress);
-            char address[INET6_ADDRSTRLEN] = {};
-            if (length == 4 || length == 16)
-                inet_ntop(length == 4 ? AF_INET : AF_INET6,
-                          ASN1_STRING_get0_data(name->d.iPAddress), address, sizeof address);
-            one = "IP:" + std::string(address);
-        }
-        if (!one.empty())
-            text += (text.empty() ? "" : ", ") + one;
-    }
-    GENERAL_NAMES_free(names);
-    return text.empty() ? nameText(X509_get_subject_name(certificate)) : text;
-}
-
-std::string dateText(const ASN1_TIME* time) {
-    std::tm parts{};
-    if (ASN1_TIME_to_tm(time, &parts) != 1)
-        return "an unreadable date";
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M UTC", &parts);
-    return text;
-}
-
 // As libpq has it: the owner alone may read the key, or root's group as well when root owns it.
 void requirePrivate(const std::string& key) {
     struct stat status {};
@@ -98,51 +51,6 @@ void requirePrivate(const std::string& key) {
 bool isCertificateFile(const std::filesystem::path& path) {
     const std::string extension = path.extension().string();
     return extension == ".pem" || extension == ".crt" || extension == ".cer";
-}
-
-// The socket as OpenSSL sees it, sending without SIGPIPE: a server gone mid-write must not end
-// the program.
-int socketOf(BIO* bio) {
-    return static_cast<int>(reinterpret_cast<std::intptr_t>(BIO_get_data(bio)));
-}
-
-bool mayRetry() {
-    return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
-}
-
-int socketWrite(BIO* bio, const char* data, int length) {
-    BIO_clear_retry_flags(bio);
-    const ssize_t count =
-        ::send(socketOf(bio), data, static_cast<std::size_t>(length), MSG_NOSIGNAL);
-    if (count < 0 && mayRetry())
-        BIO_set_retry_write(bio);
-    return static_cast<int>(count);
-}
-
-int socketRead(BIO* bio, char* data, int length) {
-    BIO_clear_retry_flags(bio);
-    const ssize_t count = ::recv(socketOf(bio), data, static_cast<std::size_t>(length), 0);
-    if (count < 0 && mayRetry())
-        BIO_set_retry_read(bio);
-    return static_cast<int>(count);
-}
-
-long socketControl(BIO*, int command, long, void*) {
-    return command == BIO_CTRL_FLUSH ? 1 : 0;
-}
-
-BIO* socketBio(int socket) {
-    static BIO_METHOD* const method = [] {
-        BIO_METHOD* made = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "line socket");
-        BIO_meth_set_write(made, socketWrite);
-        BIO_meth_set_read(made, socketRead);
-        BIO_meth_set_ctrl(made, socketControl);
-        return made;
-    }();
-    BIO* bio = BIO_new(method);
-    BIO_set_data(bio, reinterpret_cast<void*>(static_cast<std::intptr_t>(socket)));
-    BIO_set_init(bio, 1);
-    return bio;
 }
 
 // A key protected by a passphrase is refused rather than asked for on a terminal.
@@ -249,39 +157,8 @@ int TlsChannel::checked(int preverified, x509_store_ctx_st* store) {
         return 0;
     const std::string trustedBy =
         channel->authority.empty() ? "the system's trust store" : "TLSCA " + channel->authority;
-    switch (const int error = X509_STORE_CTX_get_error(store)) {
-    case X509_V_ERR_HOSTNAME_MISMATCH:
-    case X509_V_ERR_IP_ADDRESS_MISMATCH:
-        channel->rejection = "its certificate names another host (" + hostNames(certificate) +
-                             "): name the port by one of those, or have the server's "
-                             "certificate made for " +
-                             channel->host;
-        break;
-    case X509_V_ERR_CERT_HAS_EXPIRED:
-        channel->rejection = "its certificate (" + nameText(X509_get_subject_name(certificate)) +
-                             ") expired on " + dateText(X509_get0_notAfter(certificate)) +
-                             ": the server needs a new certificate";
-        break;
-    case X509_V_ERR_CERT_NOT_YET_VALID:
-        channel->rejection = "its certificate (" + nameText(X509_get_subject_name(certificate)) +
-                             ") is valid only from " + dateText(X509_get0_notBefore(certificate)) +
-                             ": check this computer's clock";
-        break;
-    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
-    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
-    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
-    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
-    case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
-    case X509_V_ERR_CERT_UNTRUSTED:
-        channel->rejection = "its certificate is not trusted (issued by " +
-                             nameText(X509_get_issuer_name(certificate)) + ", not found in " +
-                             trustedBy + "): name the department's CA in TLSCA= in zenset.sys";
-        break;
-    default:
-        channel->rejection = std::string("its certificate was refused (") +
-                             X509_verify_cert_error_string(error) + ")";
-        break;
-    }
+    channel->rejection =
+        certificateRefusal(X509_STORE_CTX_get_error(store), certificate, channel->host, trustedBy);
     return 0;
 }
 
