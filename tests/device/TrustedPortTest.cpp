@@ -84,6 +84,27 @@ TEST_F(TrustedPortTest, ABenchWithItsCertificateIdentifiesThroughBothKinds) {
     }
 }
 
+TEST_F(TrustedPortTest, TrustsTheCertificatesOfAFolderAndRefusesAFolderWithoutAny) {
+    const std::filesystem::path trusted = folder / "trusted";
+    const std::filesystem::path empty = folder / "empty";
+    std::filesystem::create_directories(trusted);
+    std::filesystem::create_directories(empty);
+    std::filesystem::copy_file(certificates->file("ca.pem"), trusted / "department.crt",
+                               std::filesystem::copy_options::overwrite_existing);
+    // The Telnet side's instrument: the raw side's was the last one asked.
+    TlsFiles files = certificates->bench();
+
+    files.authority = trusted;
+    EXPECT_EQ(identifyThrough(server->rfc2217TlsName(), files), "");
+    EXPECT_TRUE(session.identity());
+    port.close();
+
+    files.authority = empty;
+    EXPECT_EQ(identifyThrough(server->rfc2217TlsName(), files),
+              server->rfc2217TlsName() + ": TLSCA " + empty.string() +
+                  " holds no certificate (.pem, .crt or .cer files)");
+}
+
 TEST_F(TrustedPortTest, EachRefusalSaysWhatToDoWithoutWaitingForTheTimeOut) {
     const std::string localhostTcp = server->tcpTlsName();
     const std::string numeric =
