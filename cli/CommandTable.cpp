@@ -1,9 +1,9 @@
 #include "cli/CommandTable.h"
 
 #include "config/ComPorts.h"
-#include "record/HistoryTime.h"
 #include "device/SerialNumber.h"
 #include "device/SessionTiming.h"
+#include "record/HistoryTime.h"
 
 #include <algorithm>
 #include <array>
@@ -171,6 +171,13 @@ constexpr OptionRow kSerialWanted{
     "only the rows of the instrument whose serial number was S before or\n"
     "after the transfer (digits: 42 is 00000042)"};
 
+constexpr OptionRow kInstrumentWanted{
+    {"--instrument", "", "S"},
+    [](Invocation& invocation, std::string_view value) { invocation.instrumentWanted = value; },
+    "only the rows of the instrument that holds the serial number S now\n"
+    "(or held it last), under each number it had: a write that changed\n"
+    "its serial number renumbered it"};
+
 constexpr OptionRow kActionWanted{
     {"--action", "", "ACTION"},
     [](Invocation& invocation, std::string_view value) { invocation.actionWanted = value; },
@@ -292,6 +299,7 @@ constexpr std::array kDiffOptions{
 
 constexpr std::array kHistoryOptions{
     TakenOption{&kSerialWanted},
+    TakenOption{&kInstrumentWanted},
     TakenOption{&kActionWanted},
     TakenOption{&kResultWanted},
     TakenOption{&kSince},
@@ -466,8 +474,8 @@ reported).
         .name = "history",
         .brief = "",
         .summary = "the record of transfers",
-        .synopsis = R"(history [--serial S] [--action ACTION] [--result RESULT] [--since WHEN]
-                           [--until WHEN] [--department] [--json])",
+        .synopsis = R"(history [--serial S] [--instrument S] [--action ACTION] [--result RESULT]
+                           [--since WHEN] [--until WHEN] [--department] [--json])",
         .description =
             R"(Prints the record of transfers, history.csv in the data folder: one row for every load
 from and save to an instrument by mirafen or mirafen-cli, failed and cancelled ones too,

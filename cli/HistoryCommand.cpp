@@ -1,10 +1,11 @@
 #include "cli/CommandTable.h"
 #include "cli/Department.h"
 #include "cli/OutputFormats.h"
+#include "device/SerialNumber.h"
 #include "record/DepartmentQueries.h"
 #include "record/HistoryReading.h"
 #include "record/HistoryTime.h"
-#include "device/SerialNumber.h"
+#include "record/InstrumentNumbers.h"
 #include "setup/Failure.h"
 
 #include <algorithm>
@@ -168,20 +169,68 @@ void printRows(const CommandContext& context, const RowSource& source,
         source([&](const TransferRow& row) { context.out << tableLine(shownFields(row), widths); });
 }
 
+std::string_view lineNumber(const HistoryLine& line) {
+    return rowNumber(line.field(&TransferRow::serialBefore), line.field(&TransferRow::serialAfter));
+}
+
+bool renumbers(const HistoryLine& line) {
+    return isRenumbering(line.field(&TransferRow::action), line.field(&TransferRow::serialBefore),
+                         line.field(&TransferRow::serialAfter));
+}
+
+// The rows of one instrument under each number it had, in a record read in the order its rows
+// were made: its renumbering writes are followed first, then each row is placed among them.
+class InstrumentRows {
+public:
+    InstrumentRows(const HistorySnapshot& snapshot, const std::string& number) {
+        std::optional<std::size_t> lastRow;
+        readHistoryForwards(
+            snapshot,
+            [&](HistoryLine& line) {
+                if (renumbers(line))
+                    numbers.add(std::string(line.field(&TransferRow::serialBefore)),
+                                std::string(line.field(&TransferRow::serialAfter)));
+                if (lineNumber(line) == number)
+                    lastRow = numbers.count();
+            },
+            [](const BadHistoryLine&) {});
+        owner = numbers.ownerNow(number, lastRow);
+    }
+
+    // Whether the next row of the record, from its first on, is the instrument's.
+    bool holds(const HistoryLine& line) {
+        if (renumbers(line))
+            ++position;
+        return numbers.ownerAt(std::string(lineNumber(line)), position) == owner;
+    }
+    void restart() { position = 0; }
+
+private:
+    Renumbering numbers;
+    NumberOwner owner;
+    std::size_t position = 0;
+};
+
 // This computer's record, as it stood when the command began; its bad lines are named once.
 void printLocalHistory(const CommandContext& context, const std::string& path) {
     const HistorySnapshot snapshot(path);
     const RowFilter filter(context.invocation);
+    std::optional<InstrumentRows> instrument;
+    if (context.invocation.instrumentWanted)
+        instrument.emplace(snapshot, serialWanted(*context.invocation.instrumentWanted));
     bool named = false;
     printRows(
         context,
         [&](const RowSink& row) {
             std::size_t seen = 0;
+            if (instrument)
+                instrument->restart();
             readHistoryForwards(
                 snapshot,
                 [&](HistoryLine& line) {
                     ++seen;
-                    if (filter.passes(line))
+                    const bool held = !instrument || instrument->holds(line);
+                    if (held && filter.passes(line))
                         row(line.row());
                 },
                 [&](const BadHistoryLine& bad) {
@@ -198,9 +247,11 @@ void printLocalHistory(const CommandContext& context, const std::string& path) {
 // The department's record, asked through its indexes.
 void printDepartmentHistory(const CommandContext& context, const std::string& connection) {
     const Invocation& invocation = context.invocation;
-    DepartmentFilter filter{.serial = invocation.serialText
-                                          ? std::optional(serialWanted(*invocation.serialText))
-                                          : std::nullopt,
+    const auto wanted = [](const std::optional<std::string>& typed) {
+        return typed ? std::optional(serialWanted(*typed)) : std::nullopt;
+    };
+    DepartmentFilter filter{.serial = wanted(invocation.serialText),
+                            .instrument = wanted(invocation.instrumentWanted),
                             .action = invocation.actionWanted,
                             .result = invocation.resultWanted,
                             .since = invocation.since,
@@ -257,6 +308,9 @@ int listInstruments(const CommandContext& context) {
         for (const InstrumentHistory& instrument : instruments) {
             JsonObject object;
             object.add("serial", jsonUtf8(instrument.serial));
+            std::vector<std::string> former;
+            std::ranges::transform(instrument.formerSerials, std::back_inserter(former), jsonUtf8);
+            object.add("was", jsonArrayLine(former));
             for (const auto& [action, member] : lasts) {
                 const std::optional<TransferRow>& last = instrument.*member;
                 if (!last) {
@@ -276,7 +330,11 @@ int listInstruments(const CommandContext& context) {
     if (instruments.empty())
         context.out << "The department's record has seen no instrument.\n";
     for (const InstrumentHistory& instrument : instruments) {
-        context.out << instrument.serial << "\n";
+        context.out << instrument.serial;
+        for (const std::string& former : instrument.formerSerials)
+            context.out << (&former == &instrument.formerSerials.front() ? "  was " : ", ")
+                        << former;
+        context.out << "\n";
         for (const auto& [action, member] : lasts) {
             const std::optional<TransferRow>& last = instrument.*member;
             std::string line = "  " + padded(std::string(action), 9);
