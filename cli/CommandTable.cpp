@@ -307,9 +307,10 @@ constexpr std::array kHistoryOptions{
     TakenOption{&kDepartment},
     TakenOption{&kJson, "print a JSON array of the rows, their members named as the columns"}};
 
-constexpr std::array kInstrumentsOptions{
-    TakenOption{&kJson, "print a JSON array, an object for each instrument with its serial number\n"
-                        "and its last write, verify and compare (null when none)"}};
+constexpr std::array kInstrumentsOptions{TakenOption{
+    &kJson, "print a JSON array, an object for each instrument with its serial number,\n"
+            "the numbers it had (was) and its last write, verify and compare (null\n"
+            "when none)"}};
 
 constexpr std::array<CommandRow, 9> kCommands{{
     {
@@ -490,7 +491,7 @@ transfer nothing and leave no row. Lines of the file that hold no row (cut off, 
 hand, damaged) are named on standard error and left out; the rest is shown. A missing file
 is an empty record; a file that cannot be read is a failure. With --department, the same
 rows of every bench come from the department's record (RECORD= in zenset.sys), oldest
-first, their time as each bench wrote it.
+first in the order the benches made them, their time as each bench wrote it.
 )",
         .options = kHistoryOptions,
         .positionals = kNoPositionals,
@@ -509,9 +510,14 @@ record holds it, 2026-12-10T22:31:05+01:00.
         .synopsis = "instruments [--json]",
         .description =
             R"(Asks the department's record (RECORD= in zenset.sys: a libpq connection string or
-service=NAME) for every serial number an instrument held after a write, verify or compare by
-any bench, and prints each with its last write, verify and compare: the time as that bench
-wrote it, the computer, the setup file, its digest and the result; - where there was none.
+service=NAME) for every instrument seen in a write, verify or compare by any bench, and
+prints each under the serial number it holds now, with the numbers it had (was 00001001),
+and its last write, verify and compare under any of them, in the order the benches made the
+rows: the time as that bench wrote it, the computer, the setup file, its digest and the
+result; - where there was none. A write whose serial number after differs from the one
+before renumbers the instrument (one that left the number unknown does not), so that a
+number no instrument holds any more is not listed; a number given again to another
+instrument is that one's from then on.
 )",
         .options = kInstrumentsOptions,
         .positionals = kNoPositionals,
