@@ -388,6 +388,46 @@ private:
     std::map<NumberAction, std::vector<FoundRow>> byNumber;
 };
 
+// Every followed instrument, and every one never followed that a candidate row may be of.
+std::vector<NumberOwner> ownersOf(const Renumbered& followed, const Candidates& candidates) {
+    std::vector<NumberOwner> owners;
+    for (std::size_t instrument = 0; instrument < followed.numbers.followed().size(); ++instrument)
+        owners.push_back({instrument, {}});
+    for (const std::string& number : candidates.numbers())
+        for (NumberSpan& span : followed.numbers.unfollowedSpans(number))
+            owners.push_back({std::nullopt, std::move(span)});
+    return owners;
+}
+
+// The instrument whose rows are those of spans, with its last rows among the candidates; none
+// when it has none.
+std::optional<InstrumentHistory> historyOf(const std::vector<NumberSpan>& spans,
+                                           const Candidates& candidates) {
+    InstrumentHistory instrument{spans.back().number, {}, {}, {}, {}};
+    for (const NumberSpan& span : spans)
+        if (span.number != instrument.serial &&
+            std::ranges::find(instrument.formerSerials, span.number) ==
+                instrument.formerSerials.end())
+            instrument.formerSerials.push_back(span.number);
+    bool seen = false;
+    for (const std::string_view action : kLastActions) {
+        const FoundRow* newest = nullptr;
+        for (const NumberSpan& span : spans) {
+            const FoundRow* found = candidates.newestIn(span, action);
+            if (found && (!newest || found->order > newest->order))
+                newest = found;
+        }
+        if (!newest)
+            continue;
+        seen = true;
+        auto& last = action == kActionWrite    ? instrument.write
+                     : action == kActionVerify ? instrument.verify
+                                               : instrument.compare;
+        last = newest->row;
+    }
+    return seen ? std::optional(std::move(instrument)) : std::nullopt;
+}
+
 } // namespace
 
 std::vector<InstrumentHistory> departmentInstruments(const std::string& connection) {
@@ -404,13 +444,7 @@ std::vector<InstrumentHistory> departmentInstruments(const std::string& connecti
         candidates.add(std::move(found));
     });
 
-    std::vector<NumberOwner> owners;
-    for (std::size_t instrument = 0; instrument < followed.numbers.followed().size(); ++instrument)
-        owners.push_back({instrument, {}});
-    for (const std::string& number : candidates.numbers())
-        for (NumberSpan& span : followed.numbers.unfollowedSpans(number))
-            owners.push_back({std::nullopt, std::move(span)});
-
+    const std::vector<NumberOwner> owners = ownersOf(followed, candidates);
     std::set<Lookup> lookups;
     for (const NumberOwner& owner : owners)
         for (const NumberSpan& span : followed.numbers.spans(owner))
@@ -425,33 +459,10 @@ std::vector<InstrumentHistory> departmentInstruments(const std::string& connecti
                 [&](PGresult* result) { candidates.add(foundIn(result)); });
 
     std::vector<InstrumentHistory> instruments;
-    for (const NumberOwner& owner : owners) {
-        const std::vector<NumberSpan> spans = followed.numbers.spans(owner);
-        InstrumentHistory instrument{spans.back().number, {}, {}, {}, {}};
-        for (const NumberSpan& span : spans)
-            if (span.number != instrument.serial &&
-                std::ranges::find(instrument.formerSerials, span.number) ==
-                    instrument.formerSerials.end())
-                instrument.formerSerials.push_back(span.number);
-        bool seen = false;
-        for (const std::string_view action : kLastActions) {
-            const FoundRow* newest = nullptr;
-            for (const NumberSpan& span : spans) {
-                const FoundRow* found = candidates.newestIn(span, action);
-                if (found && (!newest || found->order > newest->order))
-                    newest = found;
-            }
-            if (!newest)
-                continue;
-            seen = true;
-            auto& last = action == kActionWrite    ? instrument.write
-                         : action == kActionVerify ? instrument.verify
-                                                   : instrument.compare;
-            last = newest->row;
-        }
-        if (seen)
-            instruments.push_back(std::move(instrument));
-    }
+    for (const NumberOwner& owner : owners)
+        if (std::optional<InstrumentHistory> instrument =
+                historyOf(followed.numbers.spans(owner), candidates))
+            instruments.push_back(std::move(*instrument));
     std::ranges::stable_sort(instruments, {}, &InstrumentHistory::serial);
     return instruments;
 }
