@@ -269,14 +269,9 @@ void printDepartmentHistory(const CommandContext& context, const std::string& co
         "No recorded transfer matches.\n");
 }
 
-// The department's record named in zenset.sys, with what waits for it delivered first so that
-// the answer holds this bench's rows too; a failure when there is none.
+// The department's record named in zenset.sys, with what waits for it delivered first.
 std::string departmentRecord(const CommandContext& context) {
-    const auto record = context.settings.departmentRecord();
-    if (!record)
-        throw Failure("zenset.sys names no department's record (RECORD=)");
-    deliverQueuedRows(context.settings, context.err);
-    return *record;
+    return context.department.recordToAsk();
 }
 
 } // namespace

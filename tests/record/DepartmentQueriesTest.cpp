@@ -1,12 +1,12 @@
 #include "record/DepartmentQueries.h"
 
-#include "record/DepartmentSchema.h"
 #include "record/TransferHistory.h"
 #include "support/CliProcess.h"
 #include "support/EnvironmentVariable.h"
 #include "support/TempDataFolder.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
@@ -60,23 +60,18 @@ struct Transfer {
 
 // The department's queries against the tests' own server, each test in a database of its own,
 // its rows inserted there as the benches' deliveries would leave them, or delivered from this
-// computer's record by mirafen-cli.
+// computer's record by mirafen-cli, which reads them as its administrator.
 class DepartmentQueriesTest : public TempDataFolder {
 protected:
     void SetUp() override {
         TempDataFolder::SetUp();
         static std::atomic<int> count = 0;
         database = "q" + std::to_string(::getpid()) + "_" + std::to_string(++count);
-        sql(*administrator("postgres"), "CREATE DATABASE " + database);
+        ASSERT_EQ(
+            std::system(
+                (RECORD_SERVER_SCRIPT " database " RECORD_SERVER_FOLDER " " + database).c_str()),
+            0);
         admin = administrator(database);
-        sql(*admin, std::string(kDepartmentSchema));
-        // Until the delivery carries them: the moment a row was made and the bench's count.
-        sql(*admin, "ALTER TABLE mirafen_transfers ADD COLUMN IF NOT EXISTS made timestamptz, "
-                    "ADD COLUMN IF NOT EXISTS sequence bigint NOT NULL DEFAULT 0");
-        sql(*admin, "CREATE FUNCTION made_then() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
-                    "NEW.made := coalesce(NEW.made, NEW.time); RETURN NEW; END $$");
-        sql(*admin, "CREATE TRIGGER made_then BEFORE INSERT ON mirafen_transfers FOR EACH ROW "
-                    "EXECUTE FUNCTION made_then()");
         std::ofstream(dataFolder / "zenset.sys", std::ios::binary)
             << "RECORD=" << record() << "\r\n";
         settings.establishDataFolder();
@@ -222,6 +217,45 @@ TEST_F(DepartmentQueriesTest, RowsAreInTheOrderTheBenchesMadeThem) {
     EXPECT_EQ(instruments.status, 0) << instruments.err;
     EXPECT_EQ(members(instruments.out, "setup_file"),
               (std::vector<std::string>{"bench1 third", "bench2 second"}));
+}
+
+// Two benches make their rows in turn, within one second, and deliver them in the other order:
+// the department's history is in the order they were made, the last write the last made.
+TEST_F(DepartmentQueriesTest, TwoBenchesDeliveringInTheOtherOrderKeepTheOrderTheyMadeTheRows) {
+    const std::filesystem::path otherHome = root / "bench2";
+    dataHome.set(otherHome.string());
+    ProgramSettings other;
+    other.establishDataFolder();
+    std::filesystem::create_directories(other.dataFolder());
+    std::ofstream(std::filesystem::path(other.dataFolder()) / "zenset.sys", std::ios::binary)
+        << "RECORD=" << record() << "\r\n";
+    const auto make = [](const ProgramSettings& bench, const std::string& label) {
+        TransferRow row;
+        row.time = "2026-12-11T10:00:00+01:00";
+        row.action = "write";
+        row.serialBefore = row.serialAfter = "00000042";
+        row.setupFile = label;
+        appendTransferRow(bench, row);
+    };
+    make(settings, "bench1 first");
+    make(other, "bench2 first");
+    make(settings, "bench1 second");
+    make(other, "bench2 second");
+    runCli({"history", "--serial", "none"}); // bench2 delivers first
+    dataHome.set((root / "data").string());
+    ASSERT_EQ(settings.dataFolder(), (root / "data" / "Orvell" / "Mirafen").string());
+    runCli({"history", "--serial", "none"});
+    ASSERT_EQ(sql(*admin, "SELECT setup_file FROM mirafen_transfers ORDER BY received, setup_file"),
+              (std::vector<std::string>{"bench2 first", "bench2 second", "bench1 first",
+                                        "bench1 second"}));
+
+    const CliRun history = runCli({"history", "--department", "--json"});
+    EXPECT_EQ(history.status, 0) << history.err;
+    EXPECT_EQ(members(history.out, "setup_file"),
+              (std::vector<std::string>{"bench1 first", "bench2 first", "bench1 second",
+                                        "bench2 second"}));
+    EXPECT_EQ(members(runCli({"instruments", "--json"}).out, "setup_file"),
+              std::vector<std::string>{"bench2 second"});
 }
 
 // The window's pages, fetched to the end, hold every row once and newest first, pages ending
