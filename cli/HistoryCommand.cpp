@@ -53,22 +53,25 @@ private:
     std::optional<std::string> serial;
 };
 
-// The record's UTF-8 text as a JSON string: jsonString escapes its ASCII, the rest passes.
-std::string jsonUtf8(std::string_view text) {
-    const auto isAscii = [](char c) {
-        return static_cast<unsigned char>(c) < 0x80;
-    };
-    std::string json = "\"";
-    while (!text.empty()) {
-        const auto ascii = std::ranges::find_if_not(text, isAscii) - text.begin();
-        const std::string escaped = jsonString(text.substr(0, ascii));
-        json.append(escaped, 1, escaped.size() - 2);
-        text.remove_prefix(ascii);
-        const auto other = std::ranges::find_if(text, isAscii) - text.begin();
-        json.append(text.substr(0, other));
-        text.remove_prefix(other);
+// The record's UTF-8 text as a JSON string, added to json: jsonString escapes the few ASCII
+// characters that need it, the rest passes as it is.
+void appendJsonUtf8(std::string& json, std::string_view text) {
+    json += '"';
+    for (const char c : text) {
+        if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) {
+            const std::string escaped = jsonString(std::string_view(&c, 1));
+            json.append(escaped, 1, escaped.size() - 2);
+        } else {
+            json += c;
+        }
     }
-    return json + "\"";
+    json += '"';
+}
+
+std::string jsonUtf8(std::string_view text) {
+    std::string json;
+    appendJsonUtf8(json, text);
+    return json;
 }
 
 // Of UTF-8 text: every byte but a continuation byte starts a character.
@@ -119,11 +122,15 @@ std::string tableLine(const ColumnTexts& texts, const ColumnWidths& widths) {
     return line.append(texts.back()) + "\n";
 }
 
-std::string rowJson(const TransferRow& row) {
-    JsonObject object;
-    for (const TransferColumn& column : kTransferColumns)
-        object.add(column.name, jsonUtf8(row.*column.field));
-    return object.text(1);
+// The row as JSON, one member a line as JsonObject::text(1) writes it, added to json without a
+// copy of each field, so that a million rows take little more than their table.
+void appendRowJson(std::string& json, const TransferRow& row) {
+    for (const TransferColumn& column : kTransferColumns) {
+        json.append(&column == kTransferColumns.begin() ? "{\n    \"" : ",\n    \"");
+        json.append(column.name).append("\": ");
+        appendJsonUtf8(json, row.*column.field);
+    }
+    json.append("\n  }");
 }
 
 // The rows a table keeps in memory while it learns the widths of its columns; a table of more
@@ -144,9 +151,12 @@ void printRows(const CommandContext& context, const RowSource& source,
     ColumnWidths widths{};
     widen(widths, headings());
     const bool json = context.invocation.json;
+    std::string rowText;
     const std::size_t seen = source([&](const TransferRow& row) {
         if (json) {
-            context.out << (wanted == 0 ? "[\n  " : ",\n  ") << rowJson(row);
+            rowText.assign(wanted == 0 ? "[\n  " : ",\n  ");
+            appendRowJson(rowText, row);
+            context.out << rowText;
         } else {
             widen(widths, shownFields(row));
             if (wanted < kKeptRows)
