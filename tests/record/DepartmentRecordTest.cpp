@@ -1,3 +1,4 @@
+#include "record/BegunOperations.h"
 #include "record/DepartmentDelivery.h"
 #include "record/DepartmentQueue.h"
 #include "record/HistoryReading.h"
@@ -356,6 +357,30 @@ TEST_F(DepartmentRecordTest, ATransferByTheCommandLineArrivesBeforeItExits) {
                             "setup_sha256, result, host) FROM mirafen_transfers"),
               std::vector<std::string>{row.time + "|mirafen-cli|write|00000042|" + row.setupSha256 +
                                        "|ok|" + row.host});
+}
+
+// A save whose program ended midway is recorded by the next command, delivered like any row,
+// and instruments shows it as the instrument's last write.
+TEST_F(DepartmentRecordTest, AnInterruptedSaveReachesTheDepartmentAsTheLastWrite) {
+    appendTransferRow(settings, rowNumbered(0));
+    {
+        TransferRow cutOff = rowNumbered(1);
+        cutOff.time.clear();
+        BegunOperation operation(begunOperationsFolder(settings), cutOff);
+        operation.acknowledged(21, 136);
+    }
+
+    const CliRun instruments = runCli({"instruments", "--json"});
+
+    EXPECT_EQ(instruments.status, 0) << instruments.err;
+    EXPECT_NE(instruments.err.find("It is recorded as interrupted.\n"), std::string::npos)
+        << instruments.err;
+    EXPECT_NE(instruments.out.find("\"result\": \"interrupted\"\n    },\n    \"verify\": null"),
+              std::string::npos)
+        << instruments.out;
+    EXPECT_EQ(ask(database, "SELECT detail FROM mirafen_transfers WHERE result = 'interrupted'"),
+              std::vector<std::string>{"the instrument acknowledged leads 1 to 20 of the new setup "
+                                       "before the program ended; write it again"});
 }
 
 // A server that takes the connection and never answers, as a host gone away behind a firewall
