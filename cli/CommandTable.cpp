@@ -209,6 +209,24 @@ constexpr OptionRow kUntil{{"--until", "", "WHEN"},
                            },
                            "only the rows up to WHEN, WHEN included"};
 
+constexpr OptionRow kGroup{{"--group", "", "NAME"},
+                           [](Invocation& invocation, std::string_view value) {
+                               if (value.empty())
+                                   throw UsageError{"--group takes a group's name"};
+                               invocation.group = value;
+                           },
+                           "the group of instruments: a ward, a department, a use"};
+
+constexpr OptionRow kNote{
+    {"--note", "", "TEXT"},
+    [](Invocation& invocation, std::string_view value) { invocation.note = value; },
+    "why or for what the setup was approved, kept with it"};
+
+constexpr OptionRow kRemove{
+    {"--remove", "", ""},
+    [](Invocation& invocation, std::string_view) { invocation.removing = true; },
+    "take the instruments out of the group instead"};
+
 // The positional arguments.
 
 constexpr PositionalRow kSetupFile{
@@ -228,6 +246,13 @@ constexpr PositionalRow kHelpTopic{"COMMAND",
                                    },
                                    ""};
 
+constexpr PositionalRow kSerials{"SERIAL",
+                                 [](Invocation& invocation, std::string_view value) {
+                                     invocation.serials.push_back(
+                                         serialNumberText(serialNumber(value, "SERIAL")));
+                                 },
+                                 "the serial numbers of the instruments", true};
+
 // What each command's options and arguments may not be together.
 
 void checkRead(const Invocation& invocation) {
@@ -240,6 +265,11 @@ void checkRead(const Invocation& invocation) {
 void checkShow(const Invocation& invocation) {
     if (invocation.pdf && (invocation.digest || invocation.json))
         throw UsageError{"--pdf excludes --json and --digest"};
+}
+
+void checkGroupGiven(const Invocation& invocation) {
+    if (!invocation.group)
+        throw UsageError{std::string(invocation.command->name) + " needs --group NAME"};
 }
 
 // The commands.
@@ -313,7 +343,20 @@ constexpr std::array kInstrumentsOptions{TakenOption{
             "the numbers it had (was) and its last write, verify and compare (null\n"
             "when none)"}};
 
-constexpr std::array<CommandRow, 9> kCommands{{
+constexpr std::array kSerialPositionals{kSerials};
+
+constexpr std::array kApproveOptions{TakenOption{&kGroup}, TakenOption{&kNote}};
+constexpr std::array kAssignOptions{TakenOption{&kGroup}, TakenOption{&kRemove}};
+constexpr std::array kConformanceOptions{
+    TakenOption{&kGroup, "only the instruments of the group NAME"},
+    TakenOption{&kJson, "print a JSON array, an object for each instrument: serial, group,\n"
+                        "status, version, current_version, and the row behind the status\n"
+                        "(time, host, action, setup_file, setup_sha256, result; null when none)"},
+    TakenOption{&kPdf, "write the report as a PDF file OUT (- for standard output) instead\n"
+                       "of the table, to file for an audit: titled, dated, every page headed\n"
+                       "and numbered"}};
+
+constexpr std::array<CommandRow, 12> kCommands{{
     {
         .name = "help",
         .brief = "[COMMAND]",
@@ -524,6 +567,67 @@ instrument is that one's from then on.
         .positionals = kNoPositionals,
         .epilogue = "",
         .run = listInstruments,
+    },
+    {
+        .name = "approve",
+        .brief = "FILE --group NAME",
+        .summary = "keep a setup as the one approved for a group\nof instruments",
+        .synopsis = "approve FILE --group NAME [--note TEXT]",
+        .description =
+            R"(Keeps the setup file FILE in the department's record (RECORD= in zenset.sys) as the
+setup approved for the group NAME: the setup itself, so that every bench can write exactly
+it (write --approved), its digest, who approved it (the database role and this computer's
+user), when, and the note. A later approval for the same group is its next version and
+supersedes the earlier one; every version stays. Approving needs the approver's role: a
+bench's role is refused, and the message says so.
+)",
+        .options = kApproveOptions,
+        .positionals = kFilePositionals,
+        .epilogue = "",
+        .run = approveSetupFile,
+        .check = checkGroupGiven,
+    },
+    {
+        .name = "assign",
+        .brief = "--group NAME SERIAL...",
+        .summary = "put instruments into a group, or take them out",
+        .synopsis = "assign --group NAME [--remove] SERIAL...",
+        .description =
+            R"(Records in the department's record (RECORD= in zenset.sys) that the instruments with
+the serial numbers SERIAL belong to the group NAME from now on (an instrument is in one
+group at a time: the last it was put into), or with --remove that they no longer do. An
+instrument renumbered afterwards stays in its group. Needs the approver's role.
+)",
+        .options = kAssignOptions,
+        .positionals = kSerialPositionals,
+        .epilogue = "",
+        .run = assignInstruments,
+        .check = checkGroupGiven,
+    },
+    {
+        .name = "conformance",
+        .brief = "",
+        .summary = "whether each instrument holds its group's\napproved setup",
+        .synopsis = "conformance [--group NAME] [--json | --pdf OUT]",
+        .description =
+            R"(Lists every instrument in a group, by the serial number it holds now, with its group
+and one status, from its last write, verify or compare since it joined the group,
+whichever came last, in the department's record (RECORD= in zenset.sys):
+  conforms  with the group's current approved setup, and it succeeded
+  outdated  with an earlier approved version of the group, and it succeeded
+  differs   with another setup, or it failed, was cancelled or interrupted
+  unknown   nothing since it joined the group, or the group has no approved setup
+with the approved version it holds, the time, the bench and the result behind the status,
+and a summary line (12 of 14 conform).
+)",
+        .options = kConformanceOptions,
+        .positionals = kNoPositionals,
+        .epilogue = "",
+        .run = showConformance,
+        .check = [](const Invocation& invocation) {
+            if (invocation.pdf && invocation.json)
+                throw UsageError{"--pdf and --json exclude each other"};
+        },
     },
 }};
 

@@ -58,6 +58,13 @@ struct Invocation {
     std::optional<std::string> instrumentWanted;
     bool department = false; // history: the department's record instead of this computer's
 
+    // approve, assign, conformance: the group of instruments
+    std::optional<std::string> group;
+    std::string note;                 // approve: why, for whom
+    bool removing = false;            // assign --remove
+    std::vector<std::string> serials; // assign: eight digits each
+    bool approved = false; // write --approved: each instrument's group's approved setup
+
     // It names more than one instrument.
     bool isBatch() const { return allPorts || comNumbers.size() + devicePaths.size() > 1; }
 };
@@ -102,6 +109,7 @@ struct PositionalRow {
     std::string_view name;
     void (*fill)(Invocation& invocation, std::string_view value);
     std::string_view what; // "a setup file" when the command needs it, else empty
+    bool repeats = false;  // it takes every further argument too
     bool required() const { return !what.empty(); }
 };
 
@@ -149,3 +157,6 @@ int showSetupFile(const CommandContext& context);
 int diffSetups(const CommandContext& context);
 int showHistory(const CommandContext& context);
 int listInstruments(const CommandContext& context);
+int approveSetupFile(const CommandContext& context);
+int assignInstruments(const CommandContext& context);
+int showConformance(const CommandContext& context);

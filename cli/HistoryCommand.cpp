@@ -53,27 +53,6 @@ private:
     std::optional<std::string> serial;
 };
 
-// The record's UTF-8 text as a JSON string, added to json: jsonString escapes the few ASCII
-// characters that need it, the rest passes as it is.
-void appendJsonUtf8(std::string& json, std::string_view text) {
-    json += '"';
-    for (const char c : text) {
-        if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) {
-            const std::string escaped = jsonString(std::string_view(&c, 1));
-            json.append(escaped, 1, escaped.size() - 2);
-        } else {
-            json += c;
-        }
-    }
-    json += '"';
-}
-
-std::string jsonUtf8(std::string_view text) {
-    std::string json;
-    appendJsonUtf8(json, text);
-    return json;
-}
-
 // Of UTF-8 text: every byte but a continuation byte starts a character.
 std::size_t characterCount(std::string_view text) {
     return static_cast<std::size_t>(std::ranges::count_if(

@@ -18,9 +18,6 @@ constexpr std::chrono::seconds kLongestRest = 60s;
 // How often a connection with nothing to deliver looks at the queue for new rows.
 constexpr std::chrono::milliseconds kLookInterval = 1000ms;
 
-constexpr std::string_view kSchemaFile = MIRAFEN_RECORD_SCHEMA_FILE;
-constexpr std::string_view kTablesMissing = "42P01";
-constexpr std::string_view kInsufficientRight = "42501";
 constexpr std::string_view kUser = "the user RECORD= in zenset.sys names";
 
 std::string insertStatement(std::size_t rows) {
@@ -285,7 +282,7 @@ void DepartmentDelivery::answered(Clock::time_point now) {
 void DepartmentDelivery::versionFound(Clock::time_point now) {
     reach_ = Reach::reachable;
     versionAnswered = true;
-    if (version == kDepartmentSchemaVersion) {
+    if (version >= kTransfersSchemaVersion && version <= kDepartmentSchemaVersion) {
         sendBatch(now);
     } else if (version > kDepartmentSchemaVersion) {
         fail(now,
@@ -305,7 +302,7 @@ void DepartmentDelivery::versionFound(Clock::time_point now) {
 void DepartmentDelivery::statementFailed(Clock::time_point now) {
     const StatementFault fault = *failure;
     const std::string reason = " (" + fault.why + ")";
-    const std::string file = " must run " + std::string(kSchemaFile) + ", as the README shows";
+    const std::string file = " must run " + std::string(schemaFilePath()) + ", as the README shows";
     if (question == Question::version && fault.state == kTablesMissing && !schemaTried) {
         version = 0;
         schemaTried = true;

@@ -16,7 +16,6 @@
 
 namespace {
 
-using Connection = std::unique_ptr<PGconn, void (*)(PGconn*)>;
 using Result = std::unique_ptr<PGresult, void (*)(PGresult*)>;
 
 // The record's columns as the server holds them, in the order of kTransferColumns.
@@ -47,25 +46,12 @@ struct FoundRow {
     RowOrder order;
 };
 
-// A record no row has reached yet has no table: it holds nothing.
-constexpr std::string_view kNoTable = "42P01";
 
 std::string reason(std::string message) {
     std::ranges::replace(message, '\n', ' ');
     while (!message.empty() && message.back() == ' ')
         message.pop_back();
     return "the department's record: " + message;
-}
-
-Connection connect(const std::string& connection) {
-    refuseUnusableRecord(connection);
-    const ConnectionKeywords keywords(connection, std::chrono::seconds(5));
-    Connection conn(PQconnectdbParams(keywords.names(), keywords.values(), 1), PQfinish);
-    if (!conn || PQstatus(conn.get()) != CONNECTION_OK)
-        throw Failure(
-            connectionFailure(conn ? PQerrorMessage(conn.get()) : "out of memory", connection));
-    silenceNotices(conn.get());
-    return conn;
 }
 
 // Adds value as the query's next parameter; returns its place holder.
@@ -117,7 +103,7 @@ void eachRow(PGconn* conn, const DepartmentQuery& query,
         const ExecStatusType status = PQresultStatus(raw);
         if (status == PGRES_SINGLE_TUPLE && !failure)
             row(raw);
-        else if (status != PGRES_TUPLES_OK && !failure && errorCode(raw) != kNoTable)
+        else if (status != PGRES_TUPLES_OK && !failure && errorCode(raw) != kTablesMissing)
             failure = PQresultErrorMessage(raw);
     }
     if (failure)
@@ -214,7 +200,7 @@ std::string instrumentCondition(PGconn* conn, DepartmentQuery& query, const std:
 
 void readDepartmentRows(const std::string& connection, const DepartmentFilter& filter,
                         const std::function<void(const TransferRow&)>& row) {
-    const Connection conn = connect(connection);
+    const RecordConnection conn = connectToRecord(connection);
     DepartmentQuery query{"SELECT " + std::string(kRowColumns) + " FROM mirafen_transfers", {}};
     std::vector<std::string> conditions;
     if (filter.serial)
@@ -275,7 +261,7 @@ DepartmentPage departmentPageIn(const pg_result* answer, std::size_t count) {
 DepartmentPage departmentRowsNewestFirst(const std::string& connection,
                                          const std::optional<std::string>& after,
                                          const std::string& serialPart, std::size_t count) {
-    const Connection conn = connect(connection);
+    const RecordConnection conn = connectToRecord(connection);
     const DepartmentQuery query = departmentPageQuery(after, serialPart, count);
     const std::vector<const char*> pointers = parameters(query);
     const Result answer(PQexecParams(conn.get(), query.statement.c_str(),
@@ -285,7 +271,7 @@ DepartmentPage departmentRowsNewestFirst(const std::string& connection,
     const ExecStatusType status = PQresultStatus(answer.get());
     if (status == PGRES_TUPLES_OK)
         return departmentPageIn(answer.get(), count);
-    if (errorCode(answer.get()) == kNoTable)
+    if (errorCode(answer.get()) == kTablesMissing)
         return {};
     throw Failure(reason(answer ? PQresultErrorMessage(answer.get()) : "out of memory"));
 }
@@ -404,13 +390,13 @@ std::vector<NumberOwner> ownersOf(const Renumbered& followed, const Candidates& 
 // when it has none.
 std::optional<InstrumentHistory> historyOf(const std::vector<NumberSpan>& spans,
                                            const Candidates& candidates) {
-    InstrumentHistory instrument{spans.back().number, {}, {}, {}, {}};
+    InstrumentHistory instrument{spans.back().number, {}, {}, {}, {}, {}, 0};
     for (const NumberSpan& span : spans)
         if (span.number != instrument.serial &&
             std::ranges::find(instrument.formerSerials, span.number) ==
                 instrument.formerSerials.end())
             instrument.formerSerials.push_back(span.number);
-    bool seen = false;
+    const FoundRow* latest = nullptr;
     for (const std::string_view action : kLastActions) {
         const FoundRow* newest = nullptr;
         for (const NumberSpan& span : spans) {
@@ -420,19 +406,23 @@ std::optional<InstrumentHistory> historyOf(const std::vector<NumberSpan>& spans,
         }
         if (!newest)
             continue;
-        seen = true;
+        if (!latest || newest->order > latest->order) {
+            latest = newest;
+            instrument.latestAction = action;
+            instrument.latestMade = newest->order.made;
+        }
         auto& last = action == kActionWrite    ? instrument.write
                      : action == kActionVerify ? instrument.verify
                                                : instrument.compare;
         last = newest->row;
     }
-    return seen ? std::optional(std::move(instrument)) : std::nullopt;
+    return latest ? std::optional(std::move(instrument)) : std::nullopt;
 }
 
 } // namespace
 
 std::vector<InstrumentHistory> departmentInstruments(const std::string& connection) {
-    const Connection conn = connect(connection);
+    const RecordConnection conn = connectToRecord(connection);
     const Renumbered followed = renumbered(conn.get());
     Candidates candidates(followed);
     // Where the last row of each number after the transfer and action stands: a span that ends

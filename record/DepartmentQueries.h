@@ -3,9 +3,11 @@
 #include "record/TransferRow.h"
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Questions to the department's record, answered by the server through its indexes, its rows in
@@ -65,6 +67,9 @@ struct InstrumentHistory {
     std::optional<TransferRow> write;
     std::optional<TransferRow> verify;
     std::optional<TransferRow> compare;
+    // Which of the three was made last, and when, in microseconds since the epoch.
+    std::string_view latestAction;
+    std::int64_t latestMade = 0;
 };
 
 // Every instrument the department has seen in a write, verify or compare, by the number it

@@ -723,6 +723,7 @@ TEST_F(DepartmentSchemaTest, TheSchemaIsReadFirstAndMadeOrMigratedOnlyByItsOwner
         std::string before; // run by the owner in a database without tables
         const char* role;
         std::string said; // none: the rows arrive
+        const char* version = "3"; // when they arrive: the schema's version after
     };
     const std::string file = "/usr/share/mirafen/mirafen-record.sql";
     const Case cases[] = {
@@ -733,12 +734,18 @@ TEST_F(DepartmentSchemaTest, TheSchemaIsReadFirstAndMadeOrMigratedOnlyByItsOwner
         {"no tables, the owner", "", "owner", ""},
         {"version 1, a bench", version1, "bench",
          "the department's record has schema version 1, and the user RECORD= in zenset.sys "
-         "names may not bring it to version 2 (permission denied for schema public): the owner of "
+         "names may not bring it to version 3 (permission denied for schema public): the owner of "
          "its tables must run " +
              file},
         {"version 1, its owner", version1, "owner", ""},
-        {"version 3", version1 + "; UPDATE mirafen_schema SET version = 3", "owner",
-         "the department's record has schema version 3; this program knows up to 2: update it"},
+        // Version 2's transfers are version 3's: a bench goes on delivering and alters nothing.
+        {"version 2, a bench",
+         version1 + "; ALTER TABLE mirafen_transfers ADD COLUMN made timestamptz, ADD COLUMN "
+                    "sequence bigint; UPDATE mirafen_transfers SET made = time, sequence = 0; "
+                    "UPDATE mirafen_schema SET version = 2",
+         "bench", "", "2"},
+        {"version 4", version1 + "; UPDATE mirafen_schema SET version = 4", "owner",
+         "the department's record has schema version 4; this program knows up to 3: update it"},
     };
     int number = 0;
     for (const Case& c : cases) {
@@ -759,7 +766,7 @@ TEST_F(DepartmentSchemaTest, TheSchemaIsReadFirstAndMadeOrMigratedOnlyByItsOwner
             EXPECT_EQ(said, std::nullopt);
             EXPECT_EQ(queuedRowCount(queued), 0u);
             EXPECT_EQ(ask(name, "SELECT version FROM mirafen_schema"),
-                      std::vector<std::string>{"2"});
+                      std::vector<std::string>{c.version});
             EXPECT_EQ(ask(name, "SELECT count(*) FILTER (WHERE detail = 'old' AND made = time AND "
                                 "sequence = 0) || ' ' || count(*) FROM mirafen_transfers"),
                       std::vector<std::string>{c.before.empty() ? "0 5" : "1 6"});
