@@ -18,7 +18,8 @@ namespace {
 
 // The setup file as the record names it: by its full path.
 std::string recordedFileName(const std::string& file) {
-    return file == "-" ? std::string() : std::filesystem::absolute(file).lexically_normal().string();
+    return file == "-" ? std::string()
+                       : std::filesystem::absolute(file).lexically_normal().string();
 }
 
 std::string serialList(const std::vector<std::string>& serials) {
@@ -38,12 +39,12 @@ std::string versionText(const InstrumentConformance& found) {
 
 // The report's columns, for the table and the PDF alike.
 constexpr std::array<std::string_view, 9> kColumns{
-    "serial", "group", "status", "approved", "time", "bench", "action", "result", "setup_file"};
+    "serial", "group", "status", "approved", "time", "bench", "action", "result", "setup file"};
 
 std::vector<std::string> cellsOf(const InstrumentConformance& found) {
     const auto behind = [&found](std::string TransferRow::*field) {
         return found.behind && !((*found.behind).*field).empty() ? (*found.behind).*field
-                                                                  : std::string("-");
+                                                                 : std::string("-");
     };
     return {found.serial,
             found.group,
@@ -53,7 +54,7 @@ std::vector<std::string> cellsOf(const InstrumentConformance& found) {
             behind(&TransferRow::host),
             behind(&TransferRow::action),
             behind(&TransferRow::result),
-            behind(&TransferRow::setupFile)};
+            std::filesystem::path(behind(&TransferRow::setupFile)).filename().string()};
 }
 
 std::string approvalLine(const Approval& approval) {
@@ -139,10 +140,10 @@ int approveSetupFile(const CommandContext& context) {
     if (!toWrite.missingSettings.empty())
         context.err << toWrite.missingSettings << '\n';
     const std::string digest = setupDigest(toWrite.setup);
-    const Approval approval = approveSetup(
-        context.department.recordToAsk(),
-        {*invocation.group, newSetupFileText(toWrite.setup), recordedFileName(invocation.file),
-         digest, invocation.note});
+    const Approval approval =
+        approveSetup(context.department.recordToAsk(),
+                     {*invocation.group, newSetupFileText(toWrite.setup),
+                      recordedFileName(invocation.file), digest, invocation.note});
     context.out << "Approved " << terminalSafe(invocation.file) << " for "
                 << terminalSafe(approval.group) << " as version " << approval.version << " ("
                 << digest << ").\n";
@@ -168,8 +169,8 @@ int showConformance(const CommandContext& context) {
         pdf.emplace(*invocation.pdf, context.out);
     const std::string record = context.department.recordToAsk();
     const std::vector<Approval> approvals = departmentApprovals(record);
-    std::vector<InstrumentConformance> found = conformance(
-        departmentInstruments(record), departmentGroupChanges(record), approvals);
+    std::vector<InstrumentConformance> found =
+        conformance(departmentInstruments(record), departmentGroupChanges(record), approvals);
     if (invocation.group)
         std::erase_if(found, [&invocation](const InstrumentConformance& instrument) {
             return instrument.group != *invocation.group;

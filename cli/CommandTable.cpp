@@ -624,10 +624,11 @@ and a summary line (12 of 14 conform).
         .positionals = kNoPositionals,
         .epilogue = "",
         .run = showConformance,
-        .check = [](const Invocation& invocation) {
-            if (invocation.pdf && invocation.json)
-                throw UsageError{"--pdf and --json exclude each other"};
-        },
+        .check =
+            [](const Invocation& invocation) {
+                if (invocation.pdf && invocation.json)
+                    throw UsageError{"--pdf and --json exclude each other"};
+            },
     },
 }};
 

@@ -63,7 +63,7 @@ struct Invocation {
     std::string note;                 // approve: why, for whom
     bool removing = false;            // assign --remove
     std::vector<std::string> serials; // assign: eight digits each
-    bool approved = false; // write --approved: each instrument's group's approved setup
+    bool approved = false;            // write --approved: each instrument's group's approved setup
 
     // It names more than one instrument.
     bool isBatch() const { return allPorts || comNumbers.size() + devicePaths.size() > 1; }

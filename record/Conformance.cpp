@@ -30,10 +30,11 @@ std::map<std::string, Membership> memberships(const std::vector<InstrumentHistor
         const auto found = now.find(change.serial);
         const std::string& serial = found != now.end() ? found->second : change.serial;
         const auto member = members.find(serial);
+        const bool inGroup = member != members.end() && member->second.group == change.group;
         // Added again to its group, it keeps the time it joined.
-        if (!change.removed && (member == members.end() || member->second.group != change.group))
+        if (!change.removed && !inGroup)
             members[serial] = {change.group, change.changed};
-        else if (member != members.end() && member->second.group == change.group)
+        else if (change.removed && inGroup)
             members.erase(member);
     }
     return members;
@@ -46,21 +47,25 @@ bool succeeded(const TransferRow& row) {
 InstrumentConformance statusOf(std::string serial, const Membership& member,
                                const InstrumentHistory* instrument,
                                const std::vector<const Approval*>& versions) {
-    InstrumentConformance found{std::move(serial), member.group, ConformanceStatus::unknown, {},
-                                versions.empty() ? 0 : versions.back()->version, {}};
+    InstrumentConformance found{std::move(serial),
+                                member.group,
+                                ConformanceStatus::unknown,
+                                {},
+                                versions.empty() ? 0 : versions.back()->version,
+                                {}};
     if (instrument == nullptr || instrument->latestMade < member.since)
         return found;
-    const std::optional<TransferRow>& latest = instrument->latestAction == kActionWrite
-                                                   ? instrument->write
-                                               : instrument->latestAction == kActionVerify
-                                                   ? instrument->verify
-                                                   : instrument->compare;
+    const std::optional<TransferRow>& latest =
+        instrument->latestAction == kActionWrite    ? instrument->write
+        : instrument->latestAction == kActionVerify ? instrument->verify
+                                                    : instrument->compare;
     found.behind = latest;
     if (versions.empty())
         return found;
-    const auto held = std::ranges::find_if(versions.rbegin(), versions.rend(), [&](const Approval* a) {
-        return a->setupSha256 == latest->setupSha256;
-    });
+    const auto held =
+        std::ranges::find_if(versions.rbegin(), versions.rend(), [&](const Approval* a) {
+            return a->setupSha256 == latest->setupSha256;
+        });
     if (!succeeded(*latest) || held == versions.rend()) {
         found.status = ConformanceStatus::differs;
         return found;

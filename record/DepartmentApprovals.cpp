@@ -74,7 +74,9 @@ std::string hex(std::string_view bytes) {
 }
 
 std::string fromHex(std::string_view text) {
-    const auto digit = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
+    const auto digit = [](char c) {
+        return c <= '9' ? c - '0' : c - 'a' + 10;
+    };
     std::string bytes;
     for (std::size_t at = 0; at + 1 < text.size(); at += 2)
         bytes += static_cast<char>(digit(text[at]) * 16 + digit(text[at + 1]));
@@ -82,15 +84,13 @@ std::string fromHex(std::string_view text) {
 }
 
 Approval approvalIn(const PGresult* result, int row) {
-    const auto value = [&](int column) { return std::string(PQgetvalue(result, row, column)); };
-    return {value(0),
-            std::stoi(value(1)),
-            value(2),
-            value(3),
-            value(4),
-            value(5),
-            value(6),
-            std::chrono::sys_seconds(std::chrono::seconds(std::stoll(value(7)))),
+    const auto value = [&](int column) {
+        return std::string(PQgetvalue(result, row, column));
+    };
+    return {value(0), std::stoi(value(1)),
+            value(2), value(3),
+            value(4), value(5),
+            value(6), std::chrono::sys_seconds(std::chrono::seconds(std::stoll(value(7)))),
             value(8)};
 }
 

@@ -46,7 +46,6 @@ struct FoundRow {
     RowOrder order;
 };
 
-
 std::string reason(std::string message) {
     std::ranges::replace(message, '\n', ' ');
     while (!message.empty() && message.back() == ' ')

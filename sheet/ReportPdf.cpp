@@ -28,10 +28,12 @@ QString reportHtml(const ReportTable& report) {
     for (const std::vector<std::string>& row : report.rows) {
         html += QStringLiteral("<tr>");
         for (const std::string& cell : row)
-            html += QStringLiteral("<td>%1</td>").arg(ReportText::escaped(cell));
+            html += QStringLiteral("<td style=\"white-space: nowrap\">%1</td>")
+                        .arg(ReportText::escaped(cell));
         html += QStringLiteral("</tr>");
     }
-    return html + QStringLiteral("</table><p><b>%1</b></p>").arg(ReportText::escaped(report.summary));
+    return html +
+           QStringLiteral("</table><p><b>%1</b></p>").arg(ReportText::escaped(report.summary));
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 // texts are UTF-8.
 struct ReportTable {
     std::string title;
-    std::string madeAt; // as the record of transfers writes a time
+    std::string madeAt;             // as the record of transfers writes a time
     std::vector<std::string> notes; // lines under the title
     std::vector<std::string> columns;
     std::vector<std::vector<std::string>> rows;

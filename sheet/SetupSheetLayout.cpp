@@ -201,11 +201,12 @@ void drawPagedDocument(const QString& html, const QString& heading, const QStrin
 }
 
 void drawSetupSheet(const SetupSheet& sheet, QPagedPaintDevice& device) {
-    drawPagedDocument(setupSheetHtml(sheet), setupSheetTitle(sheet),
-                      sheet.instrument ? SheetText::tr("Instrument %1")
-                                             .arg(QString::fromLatin1(sheet.instrument->serialText))
-                                       : QString(),
-                      device);
+    drawPagedDocument(
+        setupSheetHtml(sheet), setupSheetTitle(sheet),
+        sheet.instrument
+            ? SheetText::tr("Instrument %1").arg(QString::fromLatin1(sheet.instrument->serialText))
+            : QString(),
+        device);
 }
 
 QPageSize localePaperSize() {

@@ -722,7 +722,7 @@ TEST_F(DepartmentSchemaTest, TheSchemaIsReadFirstAndMadeOrMigratedOnlyByItsOwner
         const char* name;
         std::string before; // run by the owner in a database without tables
         const char* role;
-        std::string said; // none: the rows arrive
+        std::string said;          // none: the rows arrive
         const char* version = "3"; // when they arrive: the schema's version after
     };
     const std::string file = "/usr/share/mirafen/mirafen-record.sql";
