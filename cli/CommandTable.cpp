@@ -222,6 +222,16 @@ constexpr OptionRow kNote{
     [](Invocation& invocation, std::string_view value) { invocation.note = value; },
     "why or for what the setup was approved, kept with it"};
 
+constexpr OptionRow kApproved{
+    {"--approved", "", ""},
+    [](Invocation& invocation, std::string_view) {
+        invocation.approved = true;
+        invocation.verify = true;
+    },
+    "write, instead of FILE, the current approved setup of each instrument's\n"
+    "group in the department's record (RECORD= in zenset.sys), verified; an\n"
+    "instrument in no group, or whose group has none, fails untouched"};
+
 constexpr OptionRow kRemove{
     {"--remove", "", ""},
     [](Invocation& invocation, std::string_view) { invocation.removing = true; },
@@ -232,6 +242,10 @@ constexpr OptionRow kRemove{
 constexpr PositionalRow kSetupFile{
     "FILE", [](Invocation& invocation, std::string_view value) { invocation.file = value; },
     "a setup file"};
+
+// write's file, which --approved stands in for.
+constexpr PositionalRow kWrittenFile{
+    "FILE", [](Invocation& invocation, std::string_view value) { invocation.file = value; }, ""};
 
 constexpr PositionalRow kSecondSetupFile{
     "FILE2", [](Invocation& invocation, std::string_view value) { invocation.secondFile = value; },
@@ -267,6 +281,17 @@ void checkShow(const Invocation& invocation) {
         throw UsageError{"--pdf excludes --json and --digest"};
 }
 
+void checkWrite(const Invocation& invocation) {
+    if (!invocation.approved && invocation.file.empty())
+        throw UsageError{"write needs a setup file, or --approved"};
+    if (invocation.approved && !invocation.file.empty())
+        throw UsageError{"--approved writes each instrument's approved setup: it takes no FILE"};
+    if (invocation.approved && (invocation.serialText || invocation.nextSerial ||
+                                invocation.firstSerial || invocation.moduleType || invocation.json))
+        throw UsageError{"--approved excludes --serial, --next-serial, --serial-from, --module and "
+                         "--json"};
+}
+
 void checkGroupGiven(const Invocation& invocation) {
     if (!invocation.group)
         throw UsageError{std::string(invocation.command->name) + " needs --group NAME"};
@@ -279,6 +304,7 @@ constexpr std::array kNoPositionals = std::array<PositionalRow, 0>{};
 
 constexpr std::array kHelpPositionals{kHelpTopic};
 constexpr std::array kFilePositionals{kSetupFile};
+constexpr std::array kWritePositionals{kWrittenFile};
 constexpr std::array kDiffPositionals{kSetupFile, kSecondSetupFile};
 
 constexpr std::array kIdentifyOptions{
@@ -309,6 +335,7 @@ constexpr std::array kWriteOptions{
     TakenOption{&kSerialFrom},
     TakenOption{&kModule},
     TakenOption{&kVerify},
+    TakenOption{&kApproved},
     TakenOption{&kWait},
     TakenOption{&kMinSpacing},
     TakenOption{&kQuiet},
@@ -444,7 +471,7 @@ one's serial number.
         .name = "write",
         .brief = "FILE (--port N | --device PATH)",
         .summary = "a setup file into the instrument",
-        .synopsis = R"(write FILE ((--port N | --device PATH)... | --all)
+        .synopsis = R"(write (FILE | --approved) ((--port N | --device PATH)... | --all)
                          [--serial DIGITS | --next-serial | --serial-from DIGITS]
                          [--module CODE] [--verify] [--wait SECONDS] [--min-spacing MS]
                          [--quiet] [--json])",
@@ -457,9 +484,10 @@ refused. When the write fails midway, the message says which part of the new set
 instrument now holds.
 )",
         .options = kWriteOptions,
-        .positionals = kFilePositionals,
+        .positionals = kWritePositionals,
         .epilogue = "",
         .run = writeToInstrument,
+        .check = checkWrite,
     },
     {
         .name = "show",

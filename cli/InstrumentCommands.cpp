@@ -9,7 +9,10 @@
 #include "device/SerialNumber.h"
 #include "device/SerialPortDiscovery.h"
 #include "operations/InstrumentInfo.h"
+#include "record/Conformance.h"
+#include "record/DepartmentApprovals.h"
 #include "setup/Failure.h"
+#include "setup/KeyValueText.h"
 #include "setup/SetupFile.h"
 #include "sheet/SetupSheet.h"
 #include "sheet/SetupSheetOutput.h"
@@ -18,6 +21,7 @@
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <vector>
 
 namespace {
@@ -118,9 +122,9 @@ std::vector<std::string> devicePaths(const CommandContext& context) {
     return paths;
 }
 
-// One job for each port, with what the command line asks of it.
-InstrumentJobs plannedJobs(const CommandContext& context, const OperationKind& kind,
-                           const ModuleCatalogue& catalogue, const SetupRecord& setup = {}) {
+// What the command line asks of each port.
+OperationRequest plannedRequest(const CommandContext& context, const OperationKind& kind,
+                                const ModuleCatalogue& catalogue, const SetupRecord& setup) {
     const Invocation& invocation = context.invocation;
     OperationRequest request;
     request.kind = &kind;
@@ -139,7 +143,14 @@ InstrumentJobs plannedJobs(const CommandContext& context, const OperationKind& k
     request.verify = invocation.verify;
     if (&kind == &Operations::read)
         nameReadFiles(request, invocation.file);
+    return request;
+}
 
+// One job for each port, with what the command line asks of it.
+InstrumentJobs plannedJobs(const CommandContext& context, const OperationKind& kind,
+                           const ModuleCatalogue& catalogue, const SetupRecord& setup = {}) {
+    const Invocation& invocation = context.invocation;
+    OperationRequest request = plannedRequest(context, kind, catalogue, setup);
     InstrumentJobs jobs;
     const std::vector<std::string> paths = devicePaths(context);
     for (std::size_t i = 0; i < paths.size(); ++i) {
@@ -254,6 +265,103 @@ SetupSheet readSetupSheet(const InstrumentJob& job) {
     return sheet;
 }
 
+// For write --approved: each instrument's group's current approved setup, found by the serial
+// number the instrument tells; none, with why, for an instrument that cannot be given one.
+class ApprovedSetups {
+public:
+    explicit ApprovedSetups(std::string record)
+        : record(std::move(record))
+        , instruments(departmentInstruments(this->record))
+        , changes(departmentGroupChanges(this->record)) {}
+
+    // The approval and its setup for the instrument; throws Failure saying why there is none.
+    const std::pair<ApprovedSetup, SetupToWrite>& of(const std::string& serial) {
+        const std::optional<std::string> group = groupOf(serial, instruments, changes);
+        if (!group)
+            throw Failure("instrument " + serial +
+                          " is in no group of the department's record: left untouched");
+        auto found = byGroup.find(*group);
+        if (found == byGroup.end()) {
+            std::optional<ApprovedSetup> approved = currentApproval(record, *group);
+            if (!approved)
+                throw Failure("instrument " + serial + " is in " + terminalSafe(*group) +
+                              ", which has no approved setup: left untouched");
+            SetupToWrite setup =
+                setupToWrite(KeyValueText(approved->setupText), approved->approval.setupFile);
+            found =
+                byGroup.emplace(*group, std::pair{std::move(*approved), std::move(setup)}).first;
+        }
+        return found->second;
+    }
+
+private:
+    std::string record;
+    std::vector<InstrumentHistory> instruments;
+    std::vector<GroupChange> changes;
+    std::map<std::string, std::pair<ApprovedSetup, SetupToWrite>> byGroup;
+};
+
+// Asks each instrument who it is, then writes its group's approved setup into it, verified. An
+// instrument that does not answer, is in no group or whose group has no approval fails and is
+// left untouched; the others are written.
+int writeApprovedSetups(const CommandContext& context) {
+    const ModuleCatalogue catalogue(context.settings.dataFolder());
+    // Who answers where; their ports are closed again before the writes open them.
+    std::vector<std::pair<std::string, std::string>> answered; // device, serial number
+    std::vector<std::string> failures;
+    {
+        InstrumentJobs asked = plannedJobs(context, Operations::identify, catalogue);
+        run(context, asked);
+        for (const InstrumentJob& job : asked) {
+            const std::string& device = job.request().devicePath;
+            if (job.passedOver())
+                continue;
+            if (job.failure())
+                failures.push_back(terminalSafe(device) + ": " + terminalSafe(job.failure()->line));
+            else
+                answered.emplace_back(device, job.outcome().identityBefore->serialText);
+        }
+    }
+    const std::size_t instruments = failures.size() + answered.size();
+    ApprovedSetups approved(context.department.recordToAsk());
+    InstrumentJobs jobs;
+    std::vector<const Approval*> approvals;
+    OperationRequest request = plannedRequest(context, Operations::write, catalogue, {});
+    for (const auto& [device, serial] : answered) {
+        try {
+            const auto& [approval, setup] = approved.of(serial);
+            request.devicePath = device;
+            request.setup = setup.setup;
+            request.setupFile = approval.approval.setupFile;
+            jobs.emplace_back(request, catalogue, context, false);
+            approvals.push_back(&approval.approval);
+        } catch (const Failure& failure) {
+            failures.push_back(terminalSafe(device) + ": " + failure.what());
+        }
+    }
+    const std::optional<Failure> recordFailure = jobs.empty() ? std::nullopt : run(context, jobs);
+    for (std::size_t at = 0; at < jobs.size(); ++at) {
+        const InstrumentJob& job = jobs[at];
+        const Approval& approval = *approvals[at];
+        if (job.failure())
+            failures.push_back(terminalSafe(job.request().devicePath) + ": " +
+                               terminalSafe(job.failure()->line));
+        else if (!context.invocation.quiet)
+            context.out << "Wrote the approved setup of " << terminalSafe(approval.group)
+                        << ", version " << approval.version << ", into instrument "
+                        << terminalText(job.serialWritten()) << " (" << moduleText(job)
+                        << "), verified.\n";
+    }
+    for (const std::string& failure : failures)
+        context.err << failure << '\n';
+    if (!failures.empty())
+        throw Failure(std::to_string(failures.size()) + " of " + std::to_string(instruments) +
+                      " instruments failed.");
+    if (!jobs.empty())
+        requireRecorded(jobs.front().kind(), recordFailure);
+    return kExitSuccess;
+}
+
 } // namespace
 
 int identifyInstrument(const CommandContext& context) {
@@ -290,6 +398,8 @@ int readFromInstrument(const CommandContext& context) {
 
 int writeToInstrument(const CommandContext& context) {
     const Invocation& invocation = context.invocation;
+    if (invocation.approved)
+        return writeApprovedSetups(context);
     const SetupToWrite toWrite = readSetupFileToWrite(invocation.file);
     const ModuleCatalogue catalogue(context.settings.dataFolder());
     // A module type that cannot be written is refused before any instrument is asked anything.

@@ -141,6 +141,42 @@ TEST_F(ApprovedSetupsTest, ConformanceNamesEachInstrumentsStatusAcrossBenchesAnd
         EXPECT_NE(pages.find(expected), std::string::npos) << expected << " in " << pages;
 }
 
+// A bench writes what was approved without handling files: each instrument its group's current
+// setup, verified; one in no group, or in a group without approval, fails untouched.
+TEST_F(ApprovedSetupsTest, WriteApprovedWritesEachInstrumentItsGroupsSetup) {
+    SimulatorProcess grouped({"--serial", "00001001", "--module", "2"});
+    SimulatorProcess unapproved({"--serial", "00001002", "--module", "2"});
+    SimulatorProcess alone({"--serial", "00001003", "--module", "2"});
+    ok("quality", {"approve", "Chest.prp", "--group", "ward4"});
+    ok("quality", {"approve", "Arm.prp", "--group", "ward4"});
+    ok("quality", {"assign", "--group", "ward4", "00001001"});
+    ok("quality", {"assign", "--group", "ward9", "00001002"});
+
+    const CliRun write =
+        as("bench1", {"write", "--approved", "--device", grouped.terminalPath(), "--device",
+                      unapproved.terminalPath(), "--device", alone.terminalPath()});
+    EXPECT_EQ(write.status, 1);
+    EXPECT_EQ(write.out, "Wrote the approved setup of ward4, version 2, into instrument 00001001 "
+                         "(4 Lead Quad), verified.\n");
+    EXPECT_NE(write.err.find("instrument 00001002 is in ward9, which has no approved setup: left "
+                             "untouched"),
+              std::string::npos)
+        << write.err;
+    EXPECT_NE(write.err.find("instrument 00001003 is in no group of the department's record"),
+              std::string::npos)
+        << write.err;
+    EXPECT_NE(write.err.find("2 of 3 instruments failed."), std::string::npos) << write.err;
+
+    const CliRun history = as("bench1", {"history", "--department", "--json"});
+    EXPECT_EQ(std::ranges::count(history.out, '{'), 2) << "a write and its verify: " << history.out;
+    const CliRun found = as("bench1", {"conformance", "--json"});
+    EXPECT_EQ(statuses(found.out), (std::map<std::string, std::string>{{"00001001", "conforms"},
+                                                                       {"00001002", "unknown"}}))
+        << found.out;
+    const CliRun compared = as("bench2", {"diff", "Arm.prp", "--device", grouped.terminalPath()});
+    EXPECT_EQ(compared.status, 0) << compared.out << compared.err;
+}
+
 // Approving is the approver's: a bench's role is refused with a message that says so, and the
 // record keeps no approval.
 TEST_F(ApprovedSetupsTest, ABenchCannotApproveOrAssign) {
