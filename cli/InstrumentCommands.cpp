@@ -122,6 +122,9 @@ std::vector<std::string> devicePaths(const CommandContext& context) {
 InstrumentJobs plannedJobs(const CommandContext& context, const OperationKind& kind,
                            const ModuleCatalogue& catalogue, const SetupRecord& setup = {}) {
     const Invocation& invocation = context.invocation;
+    // An entry of the catalogue that was left out may be the module an instrument reports.
+    for (const std::string& leftOut : catalogue.listing().leftOut)
+        context.err << terminalSafe(leftOut) << '\n';
     OperationRequest request;
     request.kind = &kind;
     request.program = "mirafen-cli";

@@ -48,17 +48,18 @@ void AttachedInstrument::showPollOutcome(const IdentificationPoll::Outcome& outc
 }
 
 void AttachedInstrument::takeInstrument(const DeviceIdentity& identity) {
+    // A module type the catalogue does not know leaves the module, its list and its leads as they
+    // were: nothing is written that the instrument did not report or the technician did not
+    // choose from the catalogue, and no choice is lost to a code nobody can use.
+    const std::optional<ModuleCatalogue::Module> module =
+        ModuleCatalogue(settings.dataFolder()).lookup(identity.moduleType);
     // Leads are cleared only when they belong to another module, not when no module was
     // current.
-    if (document.info.moduleType != 0 && identity.moduleType != document.info.moduleType) {
+    if (module && document.info.moduleType != 0 && module->code != document.info.moduleType) {
         document.record.clearLeads();
         grid.restorePage();
     }
-    // A module type the catalogue does not know is none: nothing is written that the instrument
-    // did not report or the technician did not choose from the catalogue.
-    panel.showInstrument(identity, ModuleCatalogue(settings.dataFolder())
-                                       .lookup(identity.moduleType)
-                                       .value_or(ModuleCatalogue::Module{0, 0, {}}));
+    panel.showInstrument(identity, module);
     grid.rebuildGrid();
 }
 

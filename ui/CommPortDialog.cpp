@@ -247,19 +247,32 @@ void CommPortDialog::done(int result) {
     // is applied, so that the chosen port can be opened.
     searchDrivers.clear();
     finder.reset();
+    if (std::exchange(askingHeldPort, false))
+        services.heldPort.stopAsking();
     QDialog::done(result);
 }
 
 void CommPortDialog::findInstrument() {
-    // The port this program holds is asked first: the instrument is most likely there.
+    // The port this program holds is asked through its own line, which keeps it: the poll goes
+    // on there, and the instrument is most likely there.
+    const CommPortDialog::HeldPort& held = services.heldPort;
+    heldDevice = held.device ? held.device() : std::string();
+    foundOnHeldPort.reset();
+    askingHeldPort = !heldDevice.empty() && held.ask && held.stopAsking;
+    if (askingHeldPort)
+        held.ask(
+            std::chrono::duration_cast<std::chrono::milliseconds>(InstrumentFinder::kAnswerTime),
+            [this](const std::optional<DeviceIdentity>& identity) {
+                // Taken from the dialog's loop: the line's own call is under way.
+                QMetaObject::invokeMethod(
+                    this, [this, identity] { heldPortAnswered(identity); }, Qt::QueuedConnection);
+            });
     std::vector<std::string> paths;
-    if (services.releasePort)
-        if (std::string held = services.releasePort(); !held.empty())
-            paths.push_back(std::move(held));
-    const auto add = [&paths](const std::string& path) {
-        if (std::ranges::none_of(paths, [&path](const std::string& known) {
-                return known == path || isSameDevice(known, path);
-            }))
+    const auto add = [this, &paths](const std::string& path) {
+        const auto same = [&path](const std::string& known) {
+            return known == path || isSameDevice(known, path);
+        };
+        if (!same(heldDevice) && std::ranges::none_of(paths, same))
             paths.push_back(path);
     };
     for (const DiscoveredPort& port : shownPorts)
@@ -279,8 +292,17 @@ void CommPortDialog::findInstrument() {
     });
 }
 
+void CommPortDialog::heldPortAnswered(const std::optional<DeviceIdentity>& identity) {
+    if (!askingHeldPort)
+        return;
+    askingHeldPort = false;
+    if (identity)
+        foundOnHeldPort = InstrumentFinder::Found{heldDevice, *identity};
+    searchEnded();
+}
+
 void CommPortDialog::searchEnded() {
-    if (!finder)
+    if (!finder || !finder->finished() || askingHeldPort)
         return;
     showSearchResult();
     searchDrivers.clear();
@@ -289,7 +311,8 @@ void CommPortDialog::searchEnded() {
 }
 
 void CommPortDialog::showSearchResult() {
-    const std::optional<InstrumentFinder::Found>& found = finder->found();
+    const std::optional<InstrumentFinder::Found>& found =
+        foundOnHeldPort ? foundOnHeldPort : finder->found();
     if (!found) {
         QString text = tr("No instrument answered.");
         for (const std::string& reason : finder->passedOver())

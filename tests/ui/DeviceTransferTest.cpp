@@ -1,7 +1,7 @@
+#include "operations/OperationTexts.h"
 #include "record/HistoryTime.h"
 #include "record/SetupDigest.h"
 #include "record/TransferHistory.h"
-#include "operations/OperationTexts.h"
 #include "setup/SetupFile.h"
 #include "support/ServedInstrument.h"
 #include "support/WindowTest.h"
@@ -10,6 +10,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
@@ -450,6 +451,39 @@ TEST_F(DeviceTransferTest, AnInstrumentOnAnotherPortKeepsItsSerialNumber) {
     EXPECT_EQ(second.content(0x10), bytes("00003002\x00\x08\x02\x05", 12));
 }
 
+// The port search asks the window's own port through the window's own line: the poll goes on
+// there while the dialog is open, and choosing that port again changes nothing of the
+// instrument shown or of the technician's edits.
+TEST_F(DeviceTransferTest, FindingTheInstrumentKeepsTheWindowsInstrumentAndEdits) {
+    startWindow();
+    connectInstrument();
+    pickModule(Leads16);
+    button("snPlusOneButton")->click();
+    ASSERT_EQ(find<QLineEdit>("serialEdit")->text(), "00001235");
+    QString result;
+    bool polledWhileOpen = false;
+    modals.answer("Comm Port Setting", [&](QWidget& dialog) {
+        dialog.findChild<QPushButton*>("findInstrumentButton")->click();
+        EXPECT_TRUE(waitUntil(
+            [&] { return dialog.findChild<QPushButton*>("findInstrumentButton")->isEnabled(); }));
+        result = dialog.findChild<QLabel*>("searchResult")->text();
+        const int answered = instrument.answeredCount();
+        pollTick();
+        polledWhileOpen = waitUntil([&] { return instrument.answeredCount() > answered; });
+        qobject_cast<QDialog*>(&dialog)->accept();
+    });
+    button("connectionSetupButton")->click();
+    pollTwice(instrument);
+
+    EXPECT_EQ(result, QString("Zentiq 00001234 found on %1, COMM 1.")
+                          .arg(QString::fromStdString(port.slavePath())));
+    EXPECT_TRUE(polledWhileOpen);
+    EXPECT_TRUE(window->instrumentSession().connected());
+    EXPECT_EQ(find<QLineEdit>("serialEdit")->text(), "00001235");
+    EXPECT_EQ(window->deviceInfo().moduleType, Leads16);
+    EXPECT_TRUE(button("deviceSaveButton")->isEnabled());
+}
+
 // A save and a failed load each leave their row; the saved setup's file has the row's digest.
 TEST_F(DeviceTransferTest, EverySaveAndLoadLeavesItsRowInTheRecord) {
     startWindow();
@@ -613,6 +647,27 @@ TEST_F(DeviceTransferTest, ASaveWithoutAModuleTypeOfTheCatalogueIsRefusedAndReco
     EXPECT_EQ(rows[0].module, "9");
     EXPECT_EQ(rows[0].serialAfter, "00001234");
     EXPECT_EQ(rows[0].detail, modals.messages[0].toStdString());
+}
+
+// A code nobody can use takes no choice away: the module chosen, its list entry and its leads
+// stay, and a save writes the module chosen.
+TEST_F(DeviceTransferTest, AnUnknownReportedModuleLeavesTheChosenModuleListAndGrid) {
+    instrument.setIdentity({"00001234", 9, 2, 5});
+    startWindow();
+    pickModule(Leads16);
+    typeName(1, "Mine");
+
+    connectInstrument();
+
+    EXPECT_EQ(find<QLineEdit>("serialEdit")->text(), "00001234");
+    EXPECT_EQ(window->deviceInfo().moduleType, Leads16);
+    EXPECT_EQ(window->deviceInfo().leadCount, 16);
+    EXPECT_EQ(find<QComboBox>("moduleList")->currentText(), "16 Lead Sixteen");
+    EXPECT_FALSE(leadEdit(16)->isHidden());
+    EXPECT_EQ(leadEdit(1)->text(), "Mine");
+    button("deviceSaveButton")->click();
+    EXPECT_TRUE(modals.messages.isEmpty()) << modals.messages.join('|').toStdString();
+    EXPECT_EQ(instrument.content(0x10), bytes("00001234\x00\x01\x02\x05", 12));
 }
 
 // A catalogue that appears while an instrument is connected gives the window its module, so a
