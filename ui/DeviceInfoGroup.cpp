@@ -96,8 +96,20 @@ QWidget* DeviceInfoGroup::buildCatalogueNotice() {
     return notice;
 }
 
-void DeviceInfoGroup::fillModuleList(const std::vector<ModuleCatalogue::Module>& modules,
+void DeviceInfoGroup::fillModuleList(const ModuleCatalogue::Listing& listing,
                                      bool exampleOffered) {
+    const std::vector<ModuleCatalogue::Module>& modules = listing.modules;
+    if (listing.leftOut != namedLeftOut) {
+        namedLeftOut = listing.leftOut;
+        QStringList lines;
+        for (const std::string& line : namedLeftOut)
+            lines << QString::fromLocal8Bit(line);
+        // Said from the window's loop, once the window that fills the list is up.
+        if (!lines.isEmpty())
+            QMetaObject::invokeMethod(
+                this, [this, lines] { showWarning(this, lines.join('\n')); },
+                Qt::QueuedConnection);
+    }
     if (modules != listedModules) {
         listedModules = modules;
         moduleList->clear();

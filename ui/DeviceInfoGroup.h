@@ -28,8 +28,9 @@ public:
 
     // One entry per module, kept in the order of their texts, the current module's selected.
     // Without any, a notice takes the list's place: no catalogue was found, and when
-    // exampleOffered, a button offers the example catalogue.
-    void fillModuleList(const std::vector<ModuleCatalogue::Module>& modules, bool exampleOffered);
+    // exampleOffered, a button offers the example catalogue. Entries the catalogue left out are
+    // named in a warning, once for as long as they stay left out.
+    void fillModuleList(const ModuleCatalogue::Listing& listing, bool exampleOffered);
     // Makes module current with its lead count and selects its entry (compared without case);
     // none: module type 0, no leads, nothing selected.
     void setModule(const std::optional<ModuleCatalogue::Module>& module);
@@ -72,6 +73,7 @@ private:
     QLabel* catalogueNoticeText = nullptr;
     QPushButton* exampleButton = nullptr;
     std::vector<ModuleCatalogue::Module> listedModules;
+    std::vector<std::string> namedLeftOut;
     QLineEdit* serialEdit;
     QLabel* firmwareLabel;
     const std::string& instrumentSerial;

@@ -174,19 +174,14 @@ QLayout* MainWindow::buildBottomRow() {
     return row;
 }
 
-std::optional<std::string> MainWindow::exampleCatalogue() {
-    return findExampleCatalogue(
-        QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString());
-}
-
 void MainWindow::showModuleCatalogue() {
     const ModuleCatalogue catalogue(settings.dataFolder());
-    devicePanel->fillModuleList(catalogue.modules(), exampleCatalogue().has_value());
+    devicePanel->fillModuleList(catalogue.listing(), findExampleCatalogue().has_value());
     attached->catalogueChanged();
 }
 
 void MainWindow::copyExampleCatalogue() {
-    const std::optional<std::string> example = exampleCatalogue();
+    const std::optional<std::string> example = findExampleCatalogue();
     if (!example)
         return;
     try {

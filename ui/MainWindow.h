@@ -87,8 +87,6 @@ private:
     void runStartUpWork();
     // The module list as the catalogue has it now, or the notice that there is none.
     void showModuleCatalogue();
-    // The example catalogue that came with the program; none when it is not there.
-    static std::optional<std::string> exampleCatalogue();
     void copyExampleCatalogue();
     void showAbout();
     // While an outside client holds the program (the application then does not quit when its

@@ -1,4 +1,5 @@
 #include "cli/CommandLine.h"
+#include "config/ExampleCatalogue.h"
 #include "record/TransferHistory.h"
 #include "device/LineSettings.h"
 #include "device/SerialPort.h"
@@ -114,6 +115,19 @@ protected:
     std::unique_ptr<SimulatorProcess> sim;
     std::string device;
 };
+
+// An entry of the catalogue with an impossible lead count is named; the entries after it stay.
+TEST_F(CliInstrumentTest, AnEntryLeftOutOfTheCatalogueIsNamedAndTheOnesAfterItStay) {
+    writeFile(workFolder / "Modules.dat", "MODULE1_LEADS=-5\r\nMODULE1_DESC=Odd\r\n"
+                                          "MODULE2_LEADS=4\r\nMODULE2_DESC=Quad\r\n");
+    startInstrument();
+
+    const CliRun run = runCli(withDevice({"identify"}));
+
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "./Modules.dat: module 1 is left out: MODULE1_LEADS=-5 is no lead count.\n");
+    EXPECT_NE(run.out.find("Module type:    2 (4 Lead Quad)\n"), std::string::npos) << run.out;
+}
 
 TEST_F(CliInstrumentTest, IdentifyPrintsTheIdentityWithTheCatalogueAsTextAndJson) {
     startInstrument();
@@ -444,13 +458,18 @@ TEST_F(CliInstrumentTest, WithoutACatalogueTheFailureNamesEveryPlaceLookedAt) {
     std::filesystem::remove(workFolder / "Modules.dat");
     writeFile(workFolder / "setup.prp", setupLines({"LEADNAME1=abc"}));
 
+    // The example beside the built program, as mirafen-cli finds it beside itself.
+    const std::optional<std::string> example = findExampleCatalogue();
+    ASSERT_TRUE(example.has_value());
+
     const CliRun run = runCli({"write", "setup.prp", "--module", "1", "--device", "/dev/absent"});
 
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "Module type 1 is not in the module catalogue: no Modules.dat found; "
                        "looked for ./Modules.dat, " +
                            (dataFolder / "Modules.dat").string() + ", " +
-                           (root / "system" / "mirafen" / "Modules.dat").string() + "." +
+                           (root / "system" / "mirafen" / "Modules.dat").string() +
+                           "; an example came with the program: " + *example + "." +
                            std::string(kWhatToDoText) + "\n");
 }
 
