@@ -9,6 +9,7 @@
 #include "device/SerialNumber.h"
 #include "device/SerialPortDiscovery.h"
 #include "operations/InstrumentInfo.h"
+#include "operations/TransferRecord.h"
 #include "setup/Failure.h"
 #include "setup/SetupFile.h"
 #include "sheet/SetupSheet.h"
@@ -238,6 +239,12 @@ void reportBatch(const CommandContext& context, const InstrumentJobs& jobs,
 void serve(const CommandContext& context, InstrumentJobs& jobs,
            const std::function<void(const InstrumentJob&)>& reportOne) {
     const std::optional<Failure> recordFailure = run(context, jobs);
+    // A read or comparison without a module says that it left the leads out, as its row does.
+    for (const InstrumentJob& job : jobs)
+        if (const std::optional<std::string>& why = job.outcome().leadsLeftOut; why && !job.failure())
+            context.err << (context.invocation.isBatch() ? terminalSafe(job.request().devicePath) + ": "
+                                                         : "")
+                        << terminalSafe(leadsLeftOutText(job.kind().action, *why)) << '\n';
     if (context.invocation.isBatch())
         return reportBatch(context, jobs, recordFailure);
     reportOne(onlyJob(context, jobs, recordFailure));
@@ -245,7 +252,10 @@ void serve(const CommandContext& context, InstrumentJobs& jobs,
 }
 
 std::string moduleText(const InstrumentJob& job) {
-    return terminalText(job.outcome().module->listText);
+    const OperationOutcome& outcome = job.outcome();
+    return outcome.module ? terminalText(outcome.module->listText)
+                          : "module " + std::to_string(outcome.device.moduleType) +
+                                ", not in the module catalogue";
 }
 
 // The sheet of the setup read, naming the instrument it came from.

@@ -14,7 +14,7 @@ Steps identifySteps(const OperationRequest&) {
 }
 
 Steps readSteps(const OperationRequest&) {
-    return {S::askIdentity, S::chooseModule, S::nameSetupFile, S::readSetup, S::keepRead};
+    return {S::askIdentity, S::chooseModuleToRead, S::nameSetupFile, S::readSetup, S::keepRead};
 }
 
 Steps verifySteps(const OperationRequest&) {
@@ -31,7 +31,7 @@ Steps writeSteps(const OperationRequest& request) {
 }
 
 Steps compareSteps(const OperationRequest&) {
-    return {S::askIdentity, S::chooseModule, S::readSetup, S::compareRead};
+    return {S::askIdentity, S::chooseModuleToRead, S::readSetup, S::compareRead};
 }
 
 } // namespace

@@ -156,7 +156,10 @@ void OperationRunner::closeRow() {
                         .transferFailure = lastFailure ? &*lastFailure : nullptr,
                         .differences = outcome_.compared && outcome_.result == Result::Completed
                                            ? &outcome_.differences
-                                           : nullptr};
+                                           : nullptr,
+                        .leadsLeftOut = outcome_.leadsLeftOut && !verifying
+                                            ? &*outcome_.leadsLeftOut
+                                            : nullptr};
     outcome_.rows.push_back(transferRow(facts));
     openRow.reset();
 }

@@ -46,6 +46,17 @@ void OperationSteps::chooseModule(OperationRunner& run) {
     }
 }
 
+void OperationSteps::chooseModuleToRead(OperationRunner& run) {
+    const DeviceIdentity& identity = *run.answered;
+    run.outcome_.device = {identity.serialText, identity.moduleType, identity.firmwareText(), 0};
+    try {
+        run.outcome_.module = moduleToUse(run.catalogue, run.request_.module, identity.moduleType);
+        run.outcome_.device = instrumentInfo(identity, *run.outcome_.module);
+    } catch (const Failure& failure) {
+        run.outcome_.leadsLeftOut = failure.what();
+    }
+}
+
 void OperationSteps::nameSetupFile(OperationRunner& run) {
     if (!run.request_.setupFileFor)
         return;

@@ -13,6 +13,10 @@ struct OperationSteps {
     static void reportModule(OperationRunner& run);
     // The module transferred: chosen, or the instrument's own; fails when there is none.
     static void chooseModule(OperationRunner& run);
+    // The module whose leads are read, as chooseModule finds it; with none, reading writes
+    // nothing and is not refused: the settings are read without the leads, and the outcome says
+    // why.
+    static void chooseModuleToRead(OperationRunner& run);
     static void nameSetupFile(OperationRunner& run);
     static void readSetup(OperationRunner& run);
     // After a read: the setup read is the outcome's, and kept.

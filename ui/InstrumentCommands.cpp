@@ -3,6 +3,7 @@
 #include "config/ModuleCatalogue.h"
 #include "config/ProgramSettings.h"
 #include "record/TransferHistory.h"
+#include "operations/TransferRecord.h"
 #include "ui/CompareDialog.h"
 #include "ui/InstrumentLink.h"
 #include "ui/Messages.h"
@@ -59,6 +60,13 @@ OperationOutcome InstrumentCommands::run(const OperationKind& kind) {
     return outcome;
 }
 
+void InstrumentCommands::sayLeadsLeftOut(const OperationOutcome& outcome,
+                                         std::string_view action) {
+    if (outcome.leadsLeftOut)
+        showWarning(&window,
+                    QString::fromLocal8Bit(leadsLeftOutText(action, *outcome.leadsLeftOut)));
+}
+
 void InstrumentCommands::saveToDevice() {
     hooks.commitEdits();
     if (run(Operations::write).result == OperationOutcome::Result::Completed)
@@ -71,10 +79,12 @@ void InstrumentCommands::loadFromDevice() {
     const OperationOutcome outcome = run(Operations::read);
     // A load that does not complete leaves the setup as it was before it began; what the
     // instrument held comes from no setup file.
-    if (outcome.result == OperationOutcome::Result::Completed)
+    if (outcome.result == OperationOutcome::Result::Completed) {
         document.load(outcome.setup, {});
-    else
+        sayLeadsLeftOut(outcome, kActionRead);
+    } else {
         hooks.showSetup();
+    }
 }
 
 void InstrumentCommands::compareWithDevice() {
@@ -83,11 +93,14 @@ void InstrumentCommands::compareWithDevice() {
     if (outcome.result != OperationOutcome::Result::Completed)
         return;
     const DeviceIdentity& identity = *outcome.identityBefore;
-    const QString instrument = tr("Instrument %1, module %2 (%3), firmware %4")
-                                   .arg(QString::fromLatin1(identity.serialText))
-                                   .arg(outcome.device.moduleType)
-                                   .arg(QString::fromLatin1(outcome.module->listText))
-                                   .arg(QString::fromStdString(identity.firmwareText()));
+    const QString instrument =
+        tr("Instrument %1, module %2 (%3), firmware %4")
+            .arg(QString::fromLatin1(identity.serialText))
+            .arg(outcome.device.moduleType)
+            .arg(outcome.module ? QString::fromLatin1(outcome.module->listText)
+                                : tr("not in the module catalogue"))
+            .arg(QString::fromStdString(identity.firmwareText()));
+    sayLeadsLeftOut(outcome, kActionCompare);
     CompareDialog(&window, comparedFields(document.record, outcome.setup, outcome.device.leadCount),
                   instrument)
         .exec();

@@ -40,6 +40,8 @@ public:
 
 private:
     OperationOutcome run(const OperationKind& kind);
+    // A read or comparison without a module says that it left the leads out, and why.
+    void sayLeadsLeftOut(const OperationOutcome& outcome, std::string_view action);
 
     QWidget& window;
     SetupDocument& document;

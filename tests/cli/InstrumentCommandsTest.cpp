@@ -341,6 +341,39 @@ TEST_F(CliInstrumentTest, VerifyTellsAModuleTypeTheInstrumentDidNotKeep) {
               "Verify failed: Module Type: \"2\" written, \"1\" in the instrument.");
 }
 
+// Reading writes nothing, so a module type outside the catalogue refuses no read or comparison:
+// the seven settings are read and compared, and the command and its row say that the leads
+// were not.
+TEST_F(CliInstrumentTest, WithoutAModuleTypeReadAndDiffTakeTheSettingsAndSayTheLeadsWereLeftOut) {
+    writeFile(workFolder / "setup.prp", setupLines({"LEADNAME1=Arm", "FREQUENCY=3"}));
+    startInstrument({"--module", "9"});
+    const std::string why = "Module type 9 is not in the module catalogue (./Modules.dat)." +
+                            std::string(kWhatToDoText);
+
+    const CliRun read = runCli(withDevice({"read", "-o", "read.prp"}));
+    const CliRun diff = runCli(withDevice({"diff", "setup.prp"}));
+
+    EXPECT_EQ(read.status, 0);
+    EXPECT_EQ(read.err, "The leads were not read. " + why + "\n");
+    EXPECT_EQ(read.out, "Read the setup of instrument 00004711 (module 9, not in the module "
+                        "catalogue) into read.prp.\n");
+    EXPECT_NE(readFile(workFolder / "read.prp").find("FREQUENCY=1\r\n"), std::string::npos);
+    EXPECT_EQ(diff.status, 1);
+    EXPECT_EQ(diff.err, "The leads were not compared. " + why + "\n");
+    EXPECT_NE(diff.out.find("Test Frequency"), std::string::npos) << diff.out;
+    EXPECT_EQ(diff.out.find("Lead 1"), std::string::npos) << diff.out;
+    const std::vector<TransferRow> rows =
+        readTransferHistory((dataFolder / "history.csv").string()).rows;
+    ASSERT_EQ(rows.size(), 2U);
+    EXPECT_EQ(rows[0].action, "read");
+    EXPECT_EQ(rows[0].result, "ok");
+    EXPECT_EQ(rows[0].module, "9");
+    EXPECT_EQ(rows[0].detail, "The leads were not read. " + why);
+    EXPECT_EQ(rows[1].action, "compare");
+    EXPECT_EQ(rows[1].result, "differs");
+    EXPECT_EQ(rows[1].detail, "Test Frequency; The leads were not compared. " + why);
+}
+
 // Names shorter than the instrument's come back padded with blanks; the record still names the
 // setup written, its check and a later read of it by the digest of the file that went in.
 // The record names each setup file by its full path, as the window does, so that files of one
@@ -421,7 +454,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                       "wrong answer)\n"},
         FailureCase{"ModuleOutsideTheCatalogue",
                     {"--module", "9"},
-                    {"read", "-o", "setup.prp", "--device", "{device}"},
+                    {"write", "setup.prp", "--device", "{device}"},
                     "Module type 9 is not in the module catalogue (./Modules.dat)." +
                         std::string(kWhatToDoText) + "\n"},
         FailureCase{"ChosenModuleOutsideTheCatalogue",

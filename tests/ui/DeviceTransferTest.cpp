@@ -670,6 +670,36 @@ TEST_F(DeviceTransferTest, AnUnknownReportedModuleLeavesTheChosenModuleListAndGr
     EXPECT_EQ(instrument.content(0x10), bytes("00001234\x00\x01\x02\x05", 12));
 }
 
+// Reading writes nothing: with no module type a load takes the seven settings, keeps the leads,
+// and says that they were not read, as a comparison does; each leaves its row.
+TEST_F(DeviceTransferTest, WithoutAModuleTypeLoadAndCompareTakeTheSettingsAndSayTheLeadsWereNot) {
+    instrument.setIdentity({"00001234", 9, 2, 5});
+    startWindow();
+    connectInstrument();
+    ASSERT_EQ(window->deviceInfo().moduleType, 0);
+    const QString why = "Module type 9 is not in the module catalogue (./Modules.dat). Choose the "
+                        "instrument's module type, or provide a module catalogue that knows it.";
+
+    button("deviceLoadButton")->click();
+    EXPECT_EQ(modals.messages, QStringList{"The leads were not read. " + why});
+    EXPECT_TRUE(radio("freq30")->isChecked());
+    EXPECT_EQ(find<QLineEdit>("shutOffEdit")->text(), "120");
+    EXPECT_EQ(window->setup().leadName[1], "");
+
+    modals.messages.clear();
+    find<QRadioButton>("freq10")->click();
+    window->findChild<QAction*>("compareAction")->trigger();
+    EXPECT_EQ(modals.messages, QStringList{"The leads were not compared. " + why});
+    EXPECT_TRUE(modals.titles.contains("Compare with Instrument")) << modals.titles.join('|').toStdString();
+
+    const std::vector<TransferRow> rows = readTransferHistory(dataFolder / "history.csv").rows;
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].result, "ok");
+    EXPECT_EQ(rows[0].detail, ("The leads were not read. " + why).toStdString());
+    EXPECT_EQ(rows[1].result, "differs");
+    EXPECT_EQ(rows[1].detail, ("Test Frequency; The leads were not compared. " + why).toStdString());
+}
+
 // A catalogue that appears while an instrument is connected gives the window its module, so a
 // save writes the module the instrument reported rather than none.
 TEST_F(DeviceTransferTest, ACatalogueThatAppearsGivesTheConnectedInstrumentItsModule) {
