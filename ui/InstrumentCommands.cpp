@@ -53,7 +53,8 @@ OperationOutcome InstrumentCommands::run(const OperationKind& kind) {
     }
     if (outcome.failure)
         showWarning(&window, tr(outcome.failure->text.c_str()),
-                    QString::fromLocal8Bit(outcome.failure->detail));
+                    QString::fromLocal8Bit(outcome.failure->detail),
+                    QString::fromLocal8Bit(outcome.failure->explanation));
     if (outcome.recordFailure)
         showWarning(&window, tr("This transfer could not be added to the transfer history."),
                     QString::fromLocal8Bit(*outcome.recordFailure));

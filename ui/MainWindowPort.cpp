@@ -43,7 +43,8 @@ void MainWindow::runPortDialog(bool firstRun) {
 
 void MainWindow::showPortFailure(const PortError& error) {
     const OperationFailure failure = portFailure(error);
-    showWarning(this, tr(failure.text.c_str()), portFailureDetail(failure.detail, listPorts()));
+    showWarning(this, tr(failure.text.c_str()), portFailureDetail(failure.detail, listPorts()),
+                QString::fromLocal8Bit(failure.explanation));
 }
 
 void MainWindow::reportPortFailure(const std::function<void()>& portWork) {

@@ -294,10 +294,11 @@ TEST_F(DeviceTransferTest, ASaveThatBreaksOffSaysWhatTheInstrumentNowHolds) {
     timePasses.start(10);
     button("deviceSaveButton")->click();
 
+    // The designed text, then what the instrument holds and what to do, in the box itself.
     EXPECT_EQ(modals.messages, QStringList{kTransferErrorText});
-    EXPECT_EQ(modals.details, QStringList{"request 3 of 10: write register 0x81, no answer\n"
-                                          "the instrument now holds lead 1 of the new setup; "
-                                          "write it again"});
+    EXPECT_EQ(modals.explanations,
+              QStringList{"The instrument now holds lead 1 of the new setup; write it again."});
+    EXPECT_EQ(modals.details, QStringList{"request 3 of 10: write register 0x81, no answer"});
 }
 
 TEST_F(DeviceTransferTest, OnlyACompletedTransferLetsTheWindowCloseWithoutAsking) {
