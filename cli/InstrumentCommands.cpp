@@ -37,6 +37,13 @@ std::string boundComNumbers(const ProgramSettings& settings, const DiscoveredPor
     return text;
 }
 
+// Two numbers for one device: whichever is chosen, the port is the same.
+std::string sharedDeviceWarning(const std::string& comNumbers, const std::string& devicePath) {
+    if (comNumbers.find(',') == std::string::npos)
+        return {};
+    return "Warning: " + comNumbers + " stand for one device, " + devicePath + ".\n";
+}
+
 // Every serial port of this computer and each device zenset.sys names, each once.
 std::vector<DiscoveredPort> everyPort(const ProgramSettings& settings);
 
@@ -81,6 +88,7 @@ int listPorts(const CommandContext& context) {
         if (!comNumbers.empty())
             line = padded(line, pathWidth + 2 + descriptionWidth) + "  " + comNumbers;
         context.out << line << '\n';
+        context.err << sharedDeviceWarning(comNumbers, path);
     }
     return kExitSuccess;
 }

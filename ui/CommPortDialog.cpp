@@ -149,7 +149,11 @@ QLayout* CommPortDialog::buildDeviceRows() {
     connect(pathEdit, &QLineEdit::returnPressed, this, useTypedPath);
 
     auto* typed = new QHBoxLayout;
-    typed->addWidget(new QLabel(tr("Other device:"), this));
+    auto* typedCaption = new QLabel(tr("Other device:"), this);
+    typedCaption->setBuddy(pathEdit);
+    // Else a screen reader names the field after the group around it, "Device".
+    pathEdit->setAccessibleName(tr("Other device"));
+    typed->addWidget(typedCaption);
     typed->addWidget(pathEdit, 1);
     typed->addWidget(use);
 
@@ -401,6 +405,16 @@ void CommPortDialog::showCheckedDevice() {
         tr("COMM %1 stands for %2").arg(QString::number(comNumber), QString::fromLocal8Bit(path));
     if (const DiscoveredPort* port = findPort(shownPorts, path))
         text += QString::fromLocal8Bit(" (" + portLabel(*port) + ")");
+    // Two numbers for one device: the port the other stands for is this one, whichever is
+    // chosen.
+    QStringList others;
+    for (int other = 1; other <= kComPortCount; ++other) {
+        const std::string device = deviceOfPort(other);
+        if (other != comNumber && (device == path || isSameDevice(device, path)))
+            others << tr("COMM %1").arg(other);
+    }
+    if (!others.isEmpty())
+        text += "\n" + tr("Warning: %1 stands for this device too.").arg(others.join(", "));
     checkedDevice->setText(text);
 }
 

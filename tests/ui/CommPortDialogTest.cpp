@@ -131,6 +131,28 @@ TEST(CommPortDialog, AScreenReaderHearsThePortListByNameWithItsPorts) {
     EXPECT_EQ(list->text(QAccessible::Name), "Serial ports on this computer");
     ASSERT_NE(list->tableInterface(), nullptr);
     EXPECT_EQ(list->tableInterface()->rowCount(), 1);
+    // The field beside "Other device:" is named so, not after the group around it.
+    QAccessibleInterface* typed =
+        QAccessible::queryAccessibleInterface(dialog.findChild<QLineEdit*>("devicePathEdit"));
+    ASSERT_NE(typed, nullptr);
+    EXPECT_EQ(typed->text(QAccessible::Name), "Other device");
+}
+
+// Two COM numbers standing for one device are warned of where the checked one is shown.
+TEST(CommPortDialog, WarnsWhenAnotherComNumberStandsForTheCheckedDevice) {
+    CommPortDialog dialog(nullptr, 3,
+                          {[](int comNumber) {
+                               return comNumber == 3 || comNumber == 9 ? std::string("/dev/ttyUSB0")
+                                                                       : fakeDevice(comNumber);
+                           },
+                           noPorts,
+                           {}});
+    auto* shown = dialog.findChild<QLabel*>("checkedDevice");
+    EXPECT_EQ(shown->text(), "COMM 3 stands for /dev/ttyUSB0\n"
+                             "Warning: COMM 9 stands for this device too.");
+
+    dialog.findChild<QRadioButton*>("commPort2")->click();
+    EXPECT_EQ(shown->text(), "COMM 2 stands for /dev/zentiq2");
 }
 
 QStringList listedPorts(QWidget& dialog) {
