@@ -4,20 +4,16 @@
 #include "config/ProgramSettings.h"
 #include "ui/DeviceInfoGroup.h"
 #include "ui/InstrumentLink.h"
-#include "ui/LeadGrid.h"
 #include "ui/SetupDocument.h"
 
 AttachedInstrument::AttachedInstrument(QObject* parent, SetupDocument& document,
-                                       DeviceInfoGroup& panel, LeadGrid& grid,
-                                       const InstrumentLink& link, const ProgramSettings& settings,
-                                       std::function<void(bool on)> enableCommands)
+                                       DeviceInfoGroup& panel, const InstrumentLink& link,
+                                       const ProgramSettings& settings)
     : QObject(parent)
     , document(document)
     , panel(panel)
-    , grid(grid)
     , link(link)
-    , settings(settings)
-    , enableCommands(std::move(enableCommands)) {}
+    , settings(settings) {}
 
 void AttachedInstrument::showPollOutcome(const IdentificationPoll::Outcome& outcome) {
     const DeviceIdentity& identity = outcome.identity;
@@ -55,16 +51,14 @@ void AttachedInstrument::takeInstrument(const DeviceIdentity& identity) {
         ModuleCatalogue(settings.dataFolder()).lookup(identity.moduleType);
     // Leads are cleared only when they belong to another module, not when no module was
     // current.
-    if (module && document.info.moduleType != 0 && module->code != document.info.moduleType) {
-        document.record.clearLeads();
-        grid.restorePage();
-    }
+    const int current = document.info().moduleType;
+    if (module && current != 0 && module->code != current)
+        document.clearLeads();
     panel.showInstrument(identity, module);
-    grid.rebuildGrid();
 }
 
 void AttachedInstrument::setConnected(bool on) {
-    enableCommands(on);
+    emit commandsEnabled(on);
     if (on)
         return;
     selectModuleType(0);
@@ -79,13 +73,12 @@ bool AttachedInstrument::selectModuleType(int code) {
             return false;
     }
     panel.setModule(module);
-    grid.rebuildGrid();
     return true;
 }
 
 void AttachedInstrument::catalogueChanged() {
     const ModuleCatalogue catalogue(settings.dataFolder());
-    const DeviceInfo& info = document.info;
+    const DeviceInfo& info = document.info();
     const std::optional<ModuleCatalogue::Module> current = catalogue.lookup(info.moduleType);
     // A connected instrument's module is taken up again when none is current, or the current one
     // has left the catalogue: as on connecting, none when the catalogue does not know it.

@@ -16,10 +16,10 @@ class QLineEdit;
 class QPushButton;
 
 // "Device Information": the module type list, the serial number and the firmware revision of
-// the instrument, and the button of the connection setup. The one writer of the device
-// information: whatever changes it goes through here and is shown at once. A module chosen in
-// the list is only announced; the window decides. It shows the document's device information
-// and reads, never writes, the serial number the instrument last reported.
+// the instrument, and the button of the connection setup. The one writer of the document's
+// device information: whatever changes it goes through here and is shown at once; the serial
+// number goes in as it is typed. A module chosen in the list is only announced; the window
+// decides. It reads, never writes, the serial number the instrument last reported.
 class DeviceInfoGroup : public QGroupBox {
     Q_OBJECT
 
@@ -47,8 +47,6 @@ public:
     // What the serial number shows, and a save would write, while no instrument answers.
     void showNotConnected();
     void setFirmwareText(const std::string& text);
-    // The Serial Number edit's text into the device information, as typed.
-    void takeSerialText();
 
 signals:
     void moduleChosen(int code);
@@ -67,7 +65,7 @@ private:
     void normalizeSerialNumber();
     void incrementSerialNumber();
 
-    DeviceInfo& info;
+    SetupDocument& document;
     QComboBox* moduleList;
     QWidget* catalogueNotice = nullptr;
     QLabel* catalogueNoticeText = nullptr;
@@ -76,5 +74,4 @@ private:
     std::vector<std::string> namedLeftOut;
     QLineEdit* serialEdit;
     QLabel* firmwareLabel;
-    const std::string& instrumentSerial;
 };

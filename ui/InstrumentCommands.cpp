@@ -13,17 +13,15 @@
 #include <QWidget>
 
 InstrumentCommands::InstrumentCommands(QWidget& window, SetupDocument& document,
-                                       InstrumentLink& link, const ProgramSettings& settings,
-                                       WindowHooks hooks)
+                                       InstrumentLink& link, const ProgramSettings& settings)
     : QObject(&window)
     , window(window)
     , document(document)
     , link(link)
-    , settings(settings)
-    , hooks(std::move(hooks)) {}
+    , settings(settings) {}
 
 OperationOutcome InstrumentCommands::run(const OperationKind& kind) {
-    const DeviceInfo& info = document.info;
+    const DeviceInfo& info = document.info();
     OperationRequest request;
     request.kind = &kind;
     request.program = "mirafen";
@@ -36,8 +34,8 @@ OperationOutcome InstrumentCommands::run(const OperationKind& kind) {
         request.module = catalogue.lookup(info.moduleType);
     request.serialText = info.serialText;
     request.verify = &kind == &Operations::write && settings.verifiesSaves();
-    request.setup = document.record;
-    request.setupFile = document.fileName;
+    request.setup = document.record();
+    request.setupFile = document.fileName();
 
     const InstrumentLink::PollHold pollStill(link);
     OperationRunner runner(link.session(), std::move(request), catalogue,
@@ -69,13 +67,12 @@ void InstrumentCommands::sayLeadsLeftOut(const OperationOutcome& outcome,
 }
 
 void InstrumentCommands::saveToDevice() {
-    hooks.commitEdits();
     if (run(Operations::write).result == OperationOutcome::Result::Completed)
         document.saved();
 }
 
 void InstrumentCommands::loadFromDevice() {
-    if (!hooks.mayReplaceSetup())
+    if (document.changed() && !confirmDroppingEdits(&window, EditsDroppedBy::Loading))
         return;
     const OperationOutcome outcome = run(Operations::read);
     // A load that does not complete leaves the setup as it was before it began; what the
@@ -83,13 +80,10 @@ void InstrumentCommands::loadFromDevice() {
     if (outcome.result == OperationOutcome::Result::Completed) {
         document.load(outcome.setup, {});
         sayLeadsLeftOut(outcome, kActionRead);
-    } else {
-        hooks.showSetup();
     }
 }
 
 void InstrumentCommands::compareWithDevice() {
-    hooks.commitEdits();
     const OperationOutcome outcome = run(Operations::compare);
     if (outcome.result != OperationOutcome::Result::Completed)
         return;
@@ -102,7 +96,7 @@ void InstrumentCommands::compareWithDevice() {
                                 : tr("not in the module catalogue"))
             .arg(QString::fromStdString(identity.firmwareText()));
     sayLeadsLeftOut(outcome, kActionCompare);
-    CompareDialog(&window, comparedFields(document.record, outcome.setup, outcome.device.leadCount),
+    CompareDialog(&window, comparedFields(document.record(), outcome.setup, outcome.device.leadCount),
                   instrument)
         .exec();
 }

@@ -1,6 +1,5 @@
 #include "ui/AttachedInstrument.h"
 #include "ui/CautionDialog.h"
-#include "ui/LeadGrid.h"
 #include "ui/MainWindow.h"
 #include "ui/WelcomeDialog.h"
 
@@ -20,10 +19,7 @@ void MainWindow::runStartUpWork() {
         WelcomeDialog(this).exec();
         runPortDialog(true);
     }
-    grid->restorePage();
     attached->setConnected(false);
     link->startPolling(settings.minimumSpacing());
-    grid->updateAllNone();
     CautionDialog(this).exec();
-    grid->rebuildGrid();
 }

@@ -170,7 +170,6 @@ TEST_F(DeviceTransferTest, NamesReadFromTheInstrumentCanBeTypedOnAndOtherwiseSta
     QLineEdit* edit = leadEdit(2);
     edit->end(false);
     QTest::keyClicks(edit, "F8");
-    window->commitEdits();
 
     EXPECT_EQ(edit->text(), "RightF8");
     EXPECT_EQ(window->setup().leadName[2], "RightF8");
@@ -216,7 +215,6 @@ TEST_F(DeviceTransferTest, ALoadThatDoesNotCompleteLeavesTheSetupAsItWas) {
         SCOPED_TRACE(load.name);
         typeName(1, "Keep");
         radio("freq20")->click();
-        window->commitEdits();
         const SetupRecord before = window->setup();
         ASSERT_EQ(before.leadName[1], "Keep");
         modals.messages.clear();
@@ -366,7 +364,6 @@ TEST_F(DeviceTransferTest, ConnectingClearsTheLeadsOnlyWhenAnotherModuleWasCurre
         startWindow();
         pickModule(Leads16);
         typeName(1, "Mine");
-        window->commitEdits();
         if (c.current != Leads16)
             window->selectModuleType(c.current);
 
@@ -576,7 +573,6 @@ TEST_F(DeviceTransferTest, CompareWithInstrumentShowsTheDifferencesAndChangesNot
     pickFromContextMenu(Qt::Key_C);
     typeName(2, "Probe");
     radio("freq10")->click();
-    window->commitEdits();
     const SetupRecord edited = window->setup();
     pickFromContextMenu(Qt::Key_C);
 
