@@ -92,7 +92,8 @@ constexpr std::array<TransferColumn, kTransferColumns.size()> tableColumns() {
     std::ranges::copy_if(kTransferColumns, columns.begin(), [](const TransferColumn& column) {
         return column.field != &TransferRow::detail;
     });
-    columns.back() = *std::ranges::find(kTransferColumns, &TransferRow::detail, &TransferColumn::field);
+    columns.back() =
+        *std::ranges::find(kTransferColumns, &TransferRow::detail, &TransferColumn::field);
     return columns;
 }
 constexpr auto kTableColumns = tableColumns();

@@ -249,9 +249,11 @@ void serve(const CommandContext& context, InstrumentJobs& jobs,
     const std::optional<Failure> recordFailure = run(context, jobs);
     // A read or comparison without a module says that it left the leads out, as its row does.
     for (const InstrumentJob& job : jobs)
-        if (const std::optional<std::string>& why = job.outcome().leadsLeftOut; why && !job.failure())
-            context.err << (context.invocation.isBatch() ? terminalSafe(job.request().devicePath) + ": "
-                                                         : "")
+        if (const std::optional<std::string>& why = job.outcome().leadsLeftOut;
+            why && !job.failure())
+            context.err << (context.invocation.isBatch()
+                                ? terminalSafe(job.request().devicePath) + ": "
+                                : "")
                         << terminalSafe(leadsLeftOutText(job.kind().action, *why)) << '\n';
     if (context.invocation.isBatch())
         return reportBatch(context, jobs, recordFailure);

@@ -102,8 +102,7 @@ QWidget* DeviceInfoGroup::buildCatalogueNotice() {
     return notice;
 }
 
-void DeviceInfoGroup::fillModuleList(const ModuleCatalogue::Listing& listing,
-                                     bool exampleOffered) {
+void DeviceInfoGroup::fillModuleList(const ModuleCatalogue::Listing& listing, bool exampleOffered) {
     const std::vector<ModuleCatalogue::Module>& modules = listing.modules;
     if (listing.leftOut != namedLeftOut) {
         namedLeftOut = listing.leftOut;
@@ -113,8 +112,7 @@ void DeviceInfoGroup::fillModuleList(const ModuleCatalogue::Listing& listing,
         // Said from the window's loop, once the window that fills the list is up.
         if (!lines.isEmpty())
             QMetaObject::invokeMethod(
-                this, [this, lines] { showWarning(this, lines.join('\n')); },
-                Qt::QueuedConnection);
+                this, [this, lines] { showWarning(this, lines.join('\n')); }, Qt::QueuedConnection);
     }
     if (modules != listedModules) {
         listedModules = modules;

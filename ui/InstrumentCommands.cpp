@@ -2,8 +2,8 @@
 
 #include "config/ModuleCatalogue.h"
 #include "config/ProgramSettings.h"
-#include "record/TransferHistory.h"
 #include "operations/TransferRecord.h"
+#include "record/TransferHistory.h"
 #include "ui/CompareDialog.h"
 #include "ui/InstrumentLink.h"
 #include "ui/Messages.h"
@@ -59,8 +59,7 @@ OperationOutcome InstrumentCommands::run(const OperationKind& kind) {
     return outcome;
 }
 
-void InstrumentCommands::sayLeadsLeftOut(const OperationOutcome& outcome,
-                                         std::string_view action) {
+void InstrumentCommands::sayLeadsLeftOut(const OperationOutcome& outcome, std::string_view action) {
     if (outcome.leadsLeftOut)
         showWarning(&window,
                     QString::fromLocal8Bit(leadsLeftOutText(action, *outcome.leadsLeftOut)));
@@ -96,7 +95,8 @@ void InstrumentCommands::compareWithDevice() {
                                 : tr("not in the module catalogue"))
             .arg(QString::fromStdString(identity.firmwareText()));
     sayLeadsLeftOut(outcome, kActionCompare);
-    CompareDialog(&window, comparedFields(document.record(), outcome.setup, outcome.device.leadCount),
+    CompareDialog(&window,
+                  comparedFields(document.record(), outcome.setup, outcome.device.leadCount),
                   instrument)
         .exec();
 }

@@ -1,6 +1,5 @@
 #include "ui/LeadGrid.h"
 
-
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -59,7 +59,8 @@ Qt::ItemFlags LeadTableModel::flags(const QModelIndex& index) const {
         return Qt::ItemIsEnabled | Qt::ItemIsUserCheckable;
     // A skipped lead's name is not edited.
     const bool skipped = document.record().leadSkip[index.row() + 1];
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | (skipped ? Qt::NoItemFlags : Qt::ItemIsEditable);
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable |
+           (skipped ? Qt::NoItemFlags : Qt::ItemIsEditable);
 }
 
 QVariant LeadTableModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -2,8 +2,8 @@
 
 #include "config/ExampleCatalogue.h"
 #include "config/ModuleCatalogue.h"
-#include "record/TransferHistory.h"
 #include "device/PortError.h"
+#include "record/TransferHistory.h"
 #include "setup/FileError.h"
 #include "ui/AboutDialog.h"
 #include "ui/AttachedInstrument.h"

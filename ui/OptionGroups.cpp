@@ -224,7 +224,8 @@ QWidget* OptionGroups::limitControls(QWidget* parent, LimitControls& controls, c
 void OptionGroups::bindCodes(QButtonGroup& buttons, const SetupField& option) {
     connect(&buttons, &QButtonGroup::idToggled, this, [this, &option](int code, bool checked) {
         if (checked)
-            document.changeSettings([&option, code](SetupRecord& record) { option.store(record, code); });
+            document.changeSettings(
+                [&option, code](SetupRecord& record) { option.store(record, code); });
     });
 }
 

@@ -687,14 +687,16 @@ TEST_F(DeviceTransferTest, WithoutAModuleTypeLoadAndCompareTakeTheSettingsAndSay
     find<QRadioButton>("freq10")->click();
     window->findChild<QAction*>("compareAction")->trigger();
     EXPECT_EQ(modals.messages, QStringList{"The leads were not compared. " + why});
-    EXPECT_TRUE(modals.titles.contains("Compare with Instrument")) << modals.titles.join('|').toStdString();
+    EXPECT_TRUE(modals.titles.contains("Compare with Instrument"))
+        << modals.titles.join('|').toStdString();
 
     const std::vector<TransferRow> rows = readTransferHistory(dataFolder / "history.csv").rows;
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].result, "ok");
     EXPECT_EQ(rows[0].detail, ("The leads were not read. " + why).toStdString());
     EXPECT_EQ(rows[1].result, "differs");
-    EXPECT_EQ(rows[1].detail, ("Test Frequency; The leads were not compared. " + why).toStdString());
+    EXPECT_EQ(rows[1].detail,
+              ("Test Frequency; The leads were not compared. " + why).toStdString());
 }
 
 // A catalogue that appears while an instrument is connected gives the window its module, so a

@@ -1,7 +1,6 @@
 #include "ui/OptionGroups.h"
 
 #include "ui/SetupDocument.h"
-
 #include "ui/UpDownControl.h"
 
 #include <QButtonGroup>
