@@ -1,9 +1,9 @@
 #include "cli/InstrumentJob.h"
 
 #include "cli/CommandTable.h"
-#include "record/TransferHistory.h"
 #include "device/LineLoop.h"
 #include "device/PortError.h"
+#include "record/TransferHistory.h"
 #include "setup/SetupFile.h"
 
 #include <algorithm>
@@ -69,10 +69,14 @@ void nameReadFiles(OperationRequest& request, std::string pattern) {
 InstrumentJob::InstrumentJob(OperationRequest request, const ModuleCatalogue& catalogue,
                              const CommandContext& context, bool passOverSilentPort)
     : line_(context.trace)
-    , runner(line_.session(), withRecordedPath(std::move(request)), catalogue,
-             [&settings = context.settings](const TransferRow& row) {
-                 appendTransferRow(settings, row);
-             })
+    , runner(
+          line_.session(), withRecordedPath(std::move(request)), catalogue,
+          [this, &settings = context.settings](const TransferRow& row) {
+              // A port of the search where no instrument answered holds none to record.
+              if (!passedOver())
+                  appendTransferRow(settings, row);
+          },
+          begunOperationsFolder(context.settings))
     , passOverSilentPort(passOverSilentPort)
     , namedFile_(context.invocation.file) {}
 

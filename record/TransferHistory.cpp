@@ -153,9 +153,12 @@ void appendTransferRow(const std::string& path, TransferRow row) {
 }
 
 void appendTransferRow(const ProgramSettings& settings, TransferRow row) {
-    const TransferRow recorded = recordedRow(std::move(row));
+    appendRecordedTransferRow(settings, recordedRow(std::move(row)));
+}
+
+void appendRecordedTransferRow(const ProgramSettings& settings, const TransferRow& recorded) {
     appendRecordedRow(transferHistoryPath(settings), recorded);
     if (settings.departmentRecord())
         appendQueuedRow(departmentQueuePath(settings),
-                        {newRowIdentity(), MIRAFEN_VERSION, recorded});
+                        {newRowIdentity(), MIRAFEN_VERSION, {}, 0, recorded});
 }
