@@ -34,4 +34,9 @@ struct OperationSteps {
     static void readBack(OperationRunner& run);
     // What was read back against what was written, the identity included.
     static void checkKept(OperationRunner& run);
+
+private:
+    // The module chooseModule takes, with the instrument's device information; throws Failure
+    // when there is none.
+    static void takeModule(OperationRunner& run);
 };
