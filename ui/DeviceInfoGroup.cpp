@@ -3,7 +3,6 @@
 #include "device/SerialNumber.h"
 #include "operations/InstrumentInfo.h"
 #include "ui/EditCommit.h"
-#include "ui/Latin1Text.h"
 #include "ui/Messages.h"
 #include "ui/NamedComboBox.h"
 

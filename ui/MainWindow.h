@@ -11,7 +11,6 @@
 #include "ui/SetupDocument.h"
 
 #include <QDialog>
-#include <QPointer>
 #include <optional>
 #include <string>
 
@@ -39,7 +38,6 @@ public:
 
     const SetupRecord& setup() const { return document.record(); }
     const DeviceInfo& deviceInfo() const { return document.info(); }
-    const SetupDocument& setupDocument() const { return document; }
     const InstrumentSession& instrumentSession() const { return link->line().session(); }
     const SessionPort& instrumentPort() const { return link->line().port(); }
     const ProgramSettings& programSettings() const { return settings; }

@@ -40,8 +40,6 @@ public:
     // The setup went into fileName, or into the instrument when savedTo is empty (the file it
     // came from stays).
     void saved(std::string savedTo = {});
-    // The setup as it is now counts as the one last loaded or saved.
-    void markUnchanged();
     // Whether it differs from the one last loaded or saved; closing or loading asks before such
     // edits are dropped.
     bool changed() const { return record_ != unchangedRecord; }
@@ -61,6 +59,8 @@ signals:
     void changedStateChanged(bool changed);
 
 private:
+    // The setup as it is now counts as the one last loaded or saved.
+    void markUnchanged();
     // Says whether the setup now differs from the one last loaded or saved, when that changed.
     void noteChange();
 
