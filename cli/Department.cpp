@@ -61,15 +61,14 @@ void DepartmentRun::finish() {
 
 bool DepartmentRun::deliver(const std::string& record) {
     delivered = true;
-    const std::string queue = departmentQueuePath(settings);
+    DepartmentDelivery delivery(record, departmentQueuePath(settings));
     try {
-        if (queuedRowCount(queue) == 0)
+        if (delivery.lookAtQueue() == 0)
             return true;
     } catch (const Failure& failure) {
         sayOnce("the department's queue cannot be read: " + std::string(failure.what()));
         return true;
     }
-    DepartmentDelivery delivery(record, queue);
     const DeliveryClock::time_point start = DeliveryClock::now();
     const DeliveryClock::time_point deadline = start + kDeliveryTime;
     delivery.advance(DeliveryClock::now());
@@ -78,7 +77,8 @@ bool DepartmentRun::deliver(const std::string& record) {
         delivery.advance(DeliveryClock::now());
     }
     news = delivery.takeNews();
-    if (!news)
+    // A server that answered nothing in this time is named; one busy with a long queue is not.
+    if (!news && !delivery.answered())
         news = delivery.unanswered(kDeliveryTime);
     waiting = delivery.waitingRows();
     return delivery.answered();

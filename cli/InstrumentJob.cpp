@@ -78,7 +78,8 @@ InstrumentJob::InstrumentJob(OperationRequest request, const ModuleCatalogue& ca
           },
           begunOperationsFolder(context.settings))
     , passOverSilentPort(passOverSilentPort)
-    , namedFile_(context.invocation.file) {}
+    , namedFile_(context.invocation.file)
+    , lineSettings{.tls = context.settings.tlsFiles()} {}
 
 void InstrumentJob::start(InstrumentSession::TimePoint now, std::chrono::milliseconds spacing) {
     minimumSpacing = spacing;
@@ -89,7 +90,7 @@ void InstrumentJob::start(InstrumentSession::TimePoint now, std::chrono::millise
                                            runner.failToOpen(error);
                                        }};
     try {
-        line_.open(request().devicePath, {}, std::move(events));
+        line_.open(request().devicePath, lineSettings, std::move(events));
     } catch (const PortError& error) {
         runner.failToOpen(error);
         return;

@@ -24,9 +24,9 @@ void MainWindow::runPortDialog(bool firstRun) {
           [this](std::chrono::milliseconds wait, CommPortDialog::IdentityAnswer answered) {
               link->askIdentity(wait, std::move(answered));
           },
-          [this] {
-              link->stopAskingIdentity();
-          }}});
+          [this] { link->stopAskingIdentity(); }},
+         [this](int comNumber) { return settings.boundDevice(comNumber); },
+         {.tls = settings.tlsFiles()}});
     // A first run offers the USB adapter plugged in, unless the port already names a device.
     if (firstRun && !settings.boundDevice(dialog.chosenPort())) {
         const std::vector<DiscoveredPort> found = listPorts();
