@@ -456,7 +456,8 @@ the setup file FILE as the window saves one: a new file gets all 263 lines, an e
 one has its keys rewritten in place and keeps its other lines. Leads beyond the module's
 lead count are written unnamed and not skipped. The lead count comes from the module
 catalogue (Modules.dat in the working directory, else in the data folder, else in
-$XDG_DATA_DIRS/mirafen); a module type the catalogue does not know is a failure. A FILE
+$XDG_DATA_DIRS/mirafen); with a module type the catalogue does not know, the settings
+are read without the leads, and a line on standard error says so. A FILE
 that cannot be written is a failure before the instrument is read; nothing is written when
 the transfer fails. From several instruments, FILE holds {serial}, which stands for each
 one's serial number.

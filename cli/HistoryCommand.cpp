@@ -68,31 +68,44 @@ std::string_view columnName(std::string TransferRow::*field) {
     return std::ranges::find(kTransferColumns, field, &TransferColumn::field)->name;
 }
 
-using ColumnTexts = std::array<std::string_view, kTransferColumns.size()>;
+// The table's columns: the record's, with the detail last, so that a long one does not pad every
+// line to its width.
+constexpr std::array<TransferColumn, kTransferColumns.size()> tableColumns() {
+    std::array<TransferColumn, kTransferColumns.size()> columns{};
+    std::ranges::copy_if(kTransferColumns, columns.begin(), [](const TransferColumn& column) {
+        return column.field != &TransferRow::detail;
+    });
+    columns.back() =
+        *std::ranges::find(kTransferColumns, &TransferRow::detail, &TransferColumn::field);
+    return columns;
+}
+constexpr auto kTableColumns = tableColumns();
+
+using ColumnTexts = std::array<std::string_view, kTableColumns.size()>;
 
 ColumnTexts headings() {
     ColumnTexts texts;
-    std::ranges::transform(kTransferColumns, texts.begin(), &TransferColumn::name);
+    std::ranges::transform(kTableColumns, texts.begin(), &TransferColumn::name);
     return texts;
 }
 
 ColumnTexts shownFields(const TransferRow& row) {
     ColumnTexts texts;
-    std::ranges::transform(kTransferColumns, texts.begin(), [&row](const TransferColumn& column) {
+    std::ranges::transform(kTableColumns, texts.begin(), [&row](const TransferColumn& column) {
         const std::string& field = row.*column.field;
         return field.empty() ? std::string_view("-") : std::string_view(field);
     });
     return texts;
 }
 
-using ColumnWidths = std::array<std::size_t, kTransferColumns.size()>;
+using ColumnWidths = std::array<std::size_t, kTableColumns.size()>;
 
 void widen(ColumnWidths& widths, const ColumnTexts& texts) {
     for (std::size_t column = 0; column < texts.size(); ++column)
         widths[column] = std::max(widths[column], characterCount(texts[column]));
 }
 
-// One line of the table: the columns in the record's order, each as wide as its widest field.
+// One line of the table: each column as wide as its widest field, the last as it is.
 std::string tableLine(const ColumnTexts& texts, const ColumnWidths& widths) {
     std::string line;
     for (std::size_t column = 0; column + 1 < texts.size(); ++column)

@@ -9,6 +9,7 @@
 #include "device/SerialNumber.h"
 #include "device/SerialPortDiscovery.h"
 #include "operations/InstrumentInfo.h"
+#include "operations/TransferRecord.h"
 #include "record/Conformance.h"
 #include "record/DepartmentApprovals.h"
 #include "setup/Failure.h"
@@ -38,6 +39,13 @@ std::string boundComNumbers(const ProgramSettings& settings, const DiscoveredPor
             text += (text.empty() ? "COMM " : ", COMM ") + std::to_string(comNumber);
     }
     return text;
+}
+
+// Two numbers for one device: whichever is chosen, the port is the same.
+std::string sharedDeviceWarning(const std::string& comNumbers, const std::string& devicePath) {
+    if (comNumbers.find(',') == std::string::npos)
+        return {};
+    return "Warning: " + comNumbers + " stand for one device, " + devicePath + ".\n";
 }
 
 // Every serial port of this computer and each device zenset.sys names, each once.
@@ -84,6 +92,7 @@ int listPorts(const CommandContext& context) {
         if (!comNumbers.empty())
             line = padded(line, pathWidth + 2 + descriptionWidth) + "  " + comNumbers;
         context.out << line << '\n';
+        context.err << sharedDeviceWarning(comNumbers, path);
     }
     return kExitSuccess;
 }
@@ -126,6 +135,9 @@ std::vector<std::string> devicePaths(const CommandContext& context) {
 OperationRequest plannedRequest(const CommandContext& context, const OperationKind& kind,
                                 const ModuleCatalogue& catalogue, const SetupRecord& setup) {
     const Invocation& invocation = context.invocation;
+    // An entry of the catalogue that was left out may be the module an instrument reports.
+    for (const std::string& leftOut : catalogue.listing().leftOut)
+        context.err << terminalSafe(leftOut) << '\n';
     OperationRequest request;
     request.kind = &kind;
     request.program = "mirafen-cli";
@@ -246,6 +258,14 @@ void reportBatch(const CommandContext& context, const InstrumentJobs& jobs,
 void serve(const CommandContext& context, InstrumentJobs& jobs,
            const std::function<void(const InstrumentJob&)>& reportOne) {
     const std::optional<Failure> recordFailure = run(context, jobs);
+    // A read or comparison without a module says that it left the leads out, as its row does.
+    for (const InstrumentJob& job : jobs)
+        if (const std::optional<std::string>& why = job.outcome().leadsLeftOut;
+            why && !job.failure())
+            context.err << (context.invocation.isBatch()
+                                ? terminalSafe(job.request().devicePath) + ": "
+                                : "")
+                        << terminalSafe(leadsLeftOutText(job.kind().action, *why)) << '\n';
     if (context.invocation.isBatch())
         return reportBatch(context, jobs, recordFailure);
     reportOne(onlyJob(context, jobs, recordFailure));
@@ -253,7 +273,10 @@ void serve(const CommandContext& context, InstrumentJobs& jobs,
 }
 
 std::string moduleText(const InstrumentJob& job) {
-    return terminalText(job.outcome().module->listText);
+    const OperationOutcome& outcome = job.outcome();
+    return outcome.module ? terminalText(outcome.module->listText)
+                          : "module " + std::to_string(outcome.device.moduleType) +
+                                ", not in the module catalogue";
 }
 
 // The sheet of the setup read, naming the instrument it came from.
@@ -309,9 +332,11 @@ int writeApprovedSetups(const CommandContext& context) {
     // Who answers where; their ports are closed again before the writes open them.
     std::vector<std::pair<std::string, std::string>> answered; // device, serial number
     std::vector<std::string> failures;
+    OperationRequest request;
     {
         InstrumentJobs asked = plannedJobs(context, Operations::identify, catalogue);
         run(context, asked);
+        request = asked.front().request();
         for (const InstrumentJob& job : asked) {
             const std::string& device = job.request().devicePath;
             if (job.passedOver())
@@ -326,7 +351,8 @@ int writeApprovedSetups(const CommandContext& context) {
     ApprovedSetups approved(context.department.recordToAsk());
     InstrumentJobs jobs;
     std::vector<const Approval*> approvals;
-    OperationRequest request = plannedRequest(context, Operations::write, catalogue, {});
+    request.kind = &Operations::write;
+    request.verify = true;
     for (const auto& [device, serial] : answered) {
         try {
             const auto& [approval, setup] = approved.of(serial);
