@@ -6,6 +6,7 @@
 #include "record/TransferHistory.h"
 #include "setup/FileError.h"
 #include "ui/AboutDialog.h"
+#include "ui/ApprovedSetupWatch.h"
 #include "ui/AttachedInstrument.h"
 #include "ui/CatalogueWatch.h"
 #include "ui/DepartmentStatus.h"
@@ -81,6 +82,15 @@ MainWindow::MainWindow(QWidget* parent, CommPortDialog::PortLister listPorts,
         new CatalogueWatch(this, ModuleCatalogue(settings.dataFolder()).places());
     connect(catalogueWatch, &CatalogueWatch::changed, this, &MainWindow::showModuleCatalogue);
     connect(link, &InstrumentLink::polled, attached, &AttachedInstrument::showPollOutcome);
+    connect(link, &InstrumentLink::polled, approvedSetup,
+            [this](const IdentificationPoll::Outcome& outcome) {
+                using Event = IdentificationPoll::Event;
+                if (outcome.event == Event::InstrumentFound ||
+                    outcome.event == Event::IdentityRefreshed)
+                    approvedSetup->instrumentConnected(outcome.identity.serialText);
+                else if (outcome.event == Event::InstrumentLost)
+                    approvedSetup->instrumentConnected({});
+            });
     // Said from the window's own loop: the failure comes within the line's event.
     link->connection().onLaterFailure([this](const PortError& error) {
         QMetaObject::invokeMethod(
@@ -108,6 +118,8 @@ QLayout* MainWindow::buildLayout() {
     right->addLayout(sideBySide({options->frequencyGroup(), options->shutOffGroup()}));
     right->addLayout(sideBySide({options->limitsGroup(), options->failuresGroup()}));
     right->addWidget(devicePanel);
+    approvedSetup = new ApprovedSetupWatch(*this, document, settings);
+    right->addWidget(approvedSetup->label());
     right->addLayout(
         sideBySide({options->startupGroup(), buildInstrumentGroup(), buildFileGroup()}));
     right->addStretch(1);
@@ -144,6 +156,7 @@ void MainWindow::buildActions() {
     connect(print, &QAction::triggered, sheetActions, &SetupSheetActions::showPreview);
     connect(add(tr("&Export Setup Sheet as PDF..."), "exportAction"), &QAction::triggered,
             sheetActions, &SetupSheetActions::exportSheet);
+    addAction(approvedSetup->loadAction());
     connect(add(tr("&About Mirafen..."), "aboutAction"), &QAction::triggered, this,
             &MainWindow::showAbout);
     setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -161,8 +174,12 @@ QWidget* MainWindow::buildInstrumentGroup() {
     instrumentCommands = new InstrumentCommands(*this, document, *link, settings);
     connect(deviceLoadButton, &QPushButton::clicked, instrumentCommands,
             &InstrumentCommands::loadFromDevice);
-    connect(deviceSaveButton, &QPushButton::clicked, instrumentCommands,
-            &InstrumentCommands::saveToDevice);
+    connect(deviceSaveButton, &QPushButton::clicked, this, [this] {
+        if (!approvedSetup->mayWrite())
+            return;
+        instrumentCommands->saveToDevice();
+        approvedSetup->askAgain();
+    });
     return buttonGroup(this, tr("Zentiq"), deviceLoadButton, deviceSaveButton);
 }
 

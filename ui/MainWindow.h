@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+class ApprovedSetupWatch;
 class AttachedInstrument;
 class DeviceInfoGroup;
 class PortError;
@@ -106,6 +107,7 @@ private:
     InstrumentLink* link;
     InstrumentCommands* instrumentCommands = nullptr;
     AttachedInstrument* attached = nullptr;
+    ApprovedSetupWatch* approvedSetup = nullptr;
     bool firstShowDone = false;
 
     DeviceInfoGroup* devicePanel = nullptr;
