@@ -605,7 +605,7 @@ instrument is that one's from then on.
         .description =
             R"(Keeps the setup file FILE in the department's record (RECORD= in zenset.sys) as the
 setup approved for the group NAME: the setup itself, so that every bench can write exactly
-it (write --approved), its digest, who approved it (the database role and this computer's
+it (see write), its digest, who approved it (the database role and this computer's
 user), when, and the note. A later approval for the same group is its next version and
 supersedes the earlier one; every version stays. Approving needs the approver's role: a
 bench's role is refused, and the message says so.

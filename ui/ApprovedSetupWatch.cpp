@@ -56,6 +56,8 @@ ApprovedSetupWatch::ApprovedSetupWatch(QWidget& window, SetupDocument& document,
     label_->hide();
     loadAction_->setObjectName("loadApprovedAction");
     loadAction_->setEnabled(false);
+    // Without the department's record the window stays as it was.
+    loadAction_->setVisible(record.has_value());
     connect(loadAction_, &QAction::triggered, this, &ApprovedSetupWatch::loadApprovedSetup);
 }
 

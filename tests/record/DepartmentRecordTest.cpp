@@ -175,7 +175,7 @@ TEST_F(DepartmentRecordTest, RowsArriveOnceAndLeaveTheQueue) {
     EXPECT_EQ(ask(database, "SELECT count(*) FROM mirafen_transfers WHERE detail = '7' AND "
                             "serial_after = '00000042' AND time = '2026-12-11T09:00:00Z'"),
               std::vector<std::string>{"1"});
-    EXPECT_EQ(ask(database, "SELECT version FROM mirafen_schema"), std::vector<std::string>{"2"});
+    EXPECT_EQ(ask(database, "SELECT version FROM mirafen_schema"), std::vector<std::string>{"3"});
     EXPECT_EQ(readTransferHistory(dataFolder / "history.csv").rows.size(), 250u);
 }
 
