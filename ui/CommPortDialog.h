@@ -2,7 +2,7 @@
 
 #include "device/InstrumentFinder.h"
 #include "device/SerialPortDiscovery.h"
-#include "ui/SessionDriver.h"
+#include "ui/EventLoopDriver.h"
 
 #include <QDialog>
 #include <QTimer>
@@ -80,7 +80,7 @@ private:
     QLabel* searchResult = nullptr;
     std::unique_ptr<InstrumentFinder> finder;
     // Drive the finder's lines; they go before it.
-    std::vector<std::unique_ptr<SessionDriver>> searchDrivers;
+    std::vector<std::unique_ptr<EventLoopDriver>> searchDrivers;
     QLabel* checkedDevice = nullptr;
     QListWidget* portList = nullptr;
     QLineEdit* pathEdit = nullptr;

@@ -62,7 +62,7 @@ QHBoxLayout* sideBySide(std::initializer_list<QWidget*> widgets) {
 } // namespace
 
 MainWindow::MainWindow(QWidget* parent, CommPortDialog::PortLister listPorts,
-                       SessionDriver::Clock clock, FrameTrace trace)
+                       EventLoopDriver::Clock clock, FrameTrace trace)
     : QDialog(parent)
     , listPorts(listPorts ? std::move(listPorts) : [] { return discoverSerialPorts(); })
     , link(new InstrumentLink(settings, trace, std::move(clock), this)) {

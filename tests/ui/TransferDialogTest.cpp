@@ -10,7 +10,7 @@
 #include "support/SimulatorProcess.h"
 #include "support/TestClock.h"
 #include "support/TransferRequest.h"
-#include "ui/SessionDriver.h"
+#include "ui/EventLoopDriver.h"
 
 #include <QAccessible>
 #include <QProgressBar>
@@ -38,7 +38,7 @@ protected:
         const std::string path = sim->terminalPath();
         ASSERT_FALSE(path.empty());
         line.open(path);
-        QObject::connect(&wakeUp, &QTimer::timeout, &driver, &SessionDriver::wake);
+        QObject::connect(&wakeUp, &QTimer::timeout, &driver, &EventLoopDriver::wake);
         wakeUp.start(5);
         info.serialText = "00001234";
         info.moduleType = 2;
@@ -89,7 +89,7 @@ protected:
     std::unique_ptr<SimulatorProcess> sim;
     SessionLine line;
     TestClock clock{20};
-    SessionDriver driver{line, nullptr, clock.function()};
+    EventLoopDriver driver{line, nullptr, clock.function()};
     const ModuleCatalogue catalogue{""};
     QTimer wakeUp;
     DeviceInfo info;
