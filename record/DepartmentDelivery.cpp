@@ -100,16 +100,16 @@ DepartmentDelivery::DepartmentDelivery(std::string connection, std::string queue
 
 DepartmentDelivery::~DepartmentDelivery() = default;
 
-int DepartmentDelivery::socket() const {
-    return conn ? PQsocket(conn.get()) : -1;
+int DepartmentDelivery::descriptor() const {
+    return phase == Phase::connecting ? connector->descriptor() : conn ? PQsocket(conn.get()) : -1;
 }
 
-bool DepartmentDelivery::waitsToRead() const {
-    return conn && (phase != Phase::connecting || !pollsToWrite);
+bool DepartmentDelivery::wantsToRead() const {
+    return phase == Phase::connecting ? connector->wantsToRead() : conn != nullptr;
 }
 
-bool DepartmentDelivery::waitsToWrite() const {
-    return conn && pollsToWrite;
+bool DepartmentDelivery::wantsToWrite() const {
+    return phase == Phase::connecting ? connector->wantsToWrite() : conn && pollsToWrite;
 }
 
 DepartmentDelivery::Clock::time_point DepartmentDelivery::nextCall() const {
@@ -159,34 +159,22 @@ void DepartmentDelivery::connect(Clock::time_point now) {
         fail(now, *fault, true);
         return;
     }
-    conn.reset(PQconnectStart(connection.c_str()));
-    if (!conn || PQstatus(conn.get()) == CONNECTION_BAD) {
-        fail(now, conn ? oneLine(PQerrorMessage(conn.get()), connection) : "out of memory", false);
-        return;
-    }
-    PQsetnonblocking(conn.get(), 1);
+    connector = std::make_unique<DepartmentConnector>(connection);
     phase = Phase::connecting;
     answerBy = now + kAnswerTime;
-    pollsToWrite = true;
+    pollConnection(now);
 }
 
 void DepartmentDelivery::pollConnection(Clock::time_point now) {
-    switch (PQconnectPoll(conn.get())) {
-    case PGRES_POLLING_READING:
-        pollsToWrite = false;
-        break;
-    case PGRES_POLLING_WRITING:
-        pollsToWrite = true;
-        break;
-    case PGRES_POLLING_OK:
-        pollsToWrite = false;
+    connector->proceed();
+    if (connector->failed()) {
+        const std::string why = oneLine(connector->failure(), connection);
+        fail(now, why, isRefusal(why, nullptr));
+    } else if (connector->connected()) {
+        conn = connector->take();
+        connector.reset();
         reach_ = Reach::reachable;
         sendBatch(now);
-        break;
-    default: {
-        const std::string why = oneLine(PQerrorMessage(conn.get()), connection);
-        fail(now, why, isRefusal(why, nullptr));
-    }
     }
 }
 
@@ -270,6 +258,7 @@ void DepartmentDelivery::statementAnswered(Clock::time_point now) {
 }
 
 void DepartmentDelivery::fail(Clock::time_point now, std::string why, bool refused) {
+    connector.reset();
     conn.reset();
     phase = Phase::resting;
     pollsToWrite = false;

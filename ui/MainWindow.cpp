@@ -2,8 +2,8 @@
 
 #include "config/ExampleCatalogue.h"
 #include "config/ModuleCatalogue.h"
-#include "record/TransferHistory.h"
 #include "device/PortError.h"
+#include "record/TransferHistory.h"
 #include "setup/FileError.h"
 #include "ui/AboutDialog.h"
 #include "ui/AttachedInstrument.h"
@@ -168,8 +168,10 @@ QLayout* MainWindow::buildBottomRow() {
 
     auto* row = new QHBoxLayout;
     row->addWidget(about);
-    row->addWidget(new DepartmentStatus(this, settings));
-    row->addStretch(1);
+    // The line on the department's record takes the room between the buttons; without it, the
+    // stretch does.
+    row->addWidget(new DepartmentStatus(this, settings), 1);
+    row->addStretch();
     row->addWidget(close);
     return row;
 }

@@ -108,13 +108,13 @@ protected:
             if (delivery.atRest() &&
                 (delivery.reach() == DepartmentDelivery::Reach::reachable || --failures <= 0))
                 return;
-            if (delivery.socket() < 0) {
+            if (delivery.descriptor() < 0) {
                 now = delivery.nextCall();
                 continue;
             }
-            pollfd watched{delivery.socket(),
-                           static_cast<short>((delivery.waitsToRead() ? POLLIN : 0) |
-                                              (delivery.waitsToWrite() ? POLLOUT : 0)),
+            pollfd watched{delivery.descriptor(),
+                           static_cast<short>((delivery.wantsToRead() ? POLLIN : 0) |
+                                              (delivery.wantsToWrite() ? POLLOUT : 0)),
                            0};
             // Bounded only so that a fault shows as a failure instead of a hang.
             ASSERT_GT(::poll(&watched, 1, 20'000), 0) << "the connection went silent";
@@ -162,8 +162,8 @@ TEST_F(DepartmentRecordTest, AServerLostMidBurstGetsEveryRowOnceWhenItReturns) {
     DepartmentDelivery delivery(record(), queue, 100);
     while (delivery.waitingRows() == 0 || delivery.waitingRows() == 400) {
         delivery.advance(now);
-        pollfd watched{delivery.socket(), POLLIN, 0};
-        if (delivery.socket() >= 0 && !delivery.waitsToWrite())
+        pollfd watched{delivery.descriptor(), POLLIN, 0};
+        if (delivery.descriptor() >= 0 && !delivery.wantsToWrite())
             ::poll(&watched, 1, 20'000);
     }
     server("halt");
