@@ -103,11 +103,17 @@ DepartmentConnector::~DepartmentConnector() = default;
 
 int DepartmentConnector::descriptor() const {
     switch (stage) {
-    case Stage::lookingUp:
+    case Stage::lookingUp: {
+        // A finished look-up stays readable: once all have ended, the last one says so.
+        int last = -1;
         for (const Host& host : hosts)
-            if (host.lookup && !host.lookup->finished())
-                return host.lookup->descriptor();
-        return -1;
+            if (host.lookup) {
+                last = host.lookup->descriptor();
+                if (!host.lookup->finished())
+                    break;
+            }
+        return last;
+    }
     case Stage::connecting:
         return PQsocket(conn.get());
     default:

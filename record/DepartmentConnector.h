@@ -33,6 +33,7 @@ public:
     // Goes on as far as it can now.
     void proceed();
 
+    bool lookingUp() const { return stage == Stage::lookingUp; }
     bool connected() const { return stage == Stage::connected; }
     bool failed() const { return stage == Stage::failed; }
     // Why it failed, in libpq's words.

@@ -54,15 +54,14 @@ void eachRow(PGconn* conn, const std::string& statement, const std::vector<std::
         const ExecStatusType status = PQresultStatus(raw);
         if (status == PGRES_SINGLE_TUPLE && !failure)
             row(raw);
-        else if (status != PGRES_TUPLES_OK && !failure &&
-                 std::string_view(PQresultErrorField(raw, PG_DIAG_SQLSTATE)) != kNoTable)
+        else if (status != PGRES_TUPLES_OK && !failure && !isEmptyRecord(raw))
             failure = PQresultErrorMessage(raw);
     }
     if (failure)
         throw Failure(reason(*failure));
 }
 
-TransferRow rowIn(PGresult* result, int first = 0) {
+TransferRow rowIn(const PGresult* result, int first = 0) {
     TransferRow row;
     for (std::size_t column = 0; column < kTransferColumns.size(); ++column)
         row.*kTransferColumns[column].field =
@@ -107,6 +106,15 @@ DepartmentPage departmentRowsNewestFirst(const std::string& connection,
                                          const std::optional<std::string>& after,
                                          const std::string& serialPart, std::size_t count) {
     const Connection conn = connect(connection);
+    const DepartmentQuestion question = departmentPageQuestion(after, serialPart, count);
+    DepartmentPage page;
+    eachRow(conn.get(), question.statement, question.values,
+            [&](PGresult* result) { addDepartmentPageRow(page, result, count); });
+    return page;
+}
+
+DepartmentQuestion departmentPageQuestion(const std::optional<std::string>& after,
+                                          const std::string& serialPart, std::size_t count) {
     // The page ends at a row's (time, id), which the next page starts below: an index range,
     // whatever arrives meanwhile.
     std::string statement = "SELECT " + std::string(kRowColumns) +
@@ -123,15 +131,18 @@ DepartmentPage departmentRowsNewestFirst(const std::string& connection,
         statement += " AND (time, id) < ($3::timestamptz, $4::uuid)";
     }
     statement += " ORDER BY time DESC, id DESC LIMIT $2";
-    DepartmentPage page;
-    std::string last;
-    eachRow(conn.get(), statement, values, [&](PGresult* result) {
-        page.rows.push_back(rowIn(result));
-        last = PQgetvalue(result, 0, static_cast<int>(kTransferColumns.size()));
-    });
+    return {statement, values};
+}
+
+void addDepartmentPageRow(DepartmentPage& page, const pg_result* row, std::size_t count) {
+    page.rows.push_back(rowIn(row));
     if (page.rows.size() == count)
-        page.next = last;
-    return page;
+        page.next = PQgetvalue(row, 0, static_cast<int>(kTransferColumns.size()));
+}
+
+bool isEmptyRecord(const pg_result* answer) {
+    const char* state = PQresultErrorField(answer, PG_DIAG_SQLSTATE);
+    return state != nullptr && std::string_view(state) == kNoTable;
 }
 
 std::vector<InstrumentHistory> departmentInstruments(const std::string& connection) {

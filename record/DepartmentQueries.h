@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+struct pg_result;
+
 // Questions to the department's record, answered by the server through its indexes. Each opens
 // a connection of its own (a blocking one, for the command line, given a few seconds to
 // connect) and throws Failure with the server's reason, without the connection string.
@@ -38,6 +40,18 @@ struct DepartmentPage {
 DepartmentPage departmentRowsNewestFirst(const std::string& connection,
                                          const std::optional<std::string>& after,
                                          const std::string& serialPart, std::size_t count);
+
+// The same question for a connection that asks without waiting (DepartmentPages): its statement
+// and parameters, and the page its answer makes, one row at a time (libpq's single-row mode).
+struct DepartmentQuestion {
+    std::string statement;
+    std::vector<std::string> values;
+};
+DepartmentQuestion departmentPageQuestion(const std::optional<std::string>& after,
+                                          const std::string& serialPart, std::size_t count);
+void addDepartmentPageRow(DepartmentPage& page, const pg_result* row, std::size_t count);
+// An answer that says the record has no table yet: no row has reached it, so it holds none.
+bool isEmptyRecord(const pg_result* answer);
 
 // What the department knows of one instrument: its last write, verify and compare, as rows.
 struct InstrumentHistory {

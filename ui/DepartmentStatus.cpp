@@ -2,6 +2,7 @@
 
 #include "record/DepartmentQueue.h"
 
+#include <QAccessible>
 #include <QPainter>
 #include <QStyle>
 
@@ -35,24 +36,30 @@ void DepartmentStatus::showReach() {
     if (auto news = delivery->takeNews())
         reason = QString::fromStdString(*news);
     const int waiting = static_cast<int>(delivery->waitingRows());
+    QString line;
     switch (delivery->reach()) {
     case DepartmentDelivery::Reach::unknown:
-        setText(tr("Department's record: connecting"));
+        line = tr("Department's record: connecting");
         break;
     case DepartmentDelivery::Reach::reachable:
         reason.clear();
-        setText(waiting == 0 ? tr("Department's record: up to date")
-                             : tr("Department's record: %n row(s) being sent", "", waiting));
+        line = waiting == 0 ? tr("Department's record: up to date")
+                            : tr("Department's record: %n row(s) being sent", "", waiting);
         break;
     case DepartmentDelivery::Reach::unreachable:
-        setText(
-            tr("Department's record not reachable: %1; %n row(s) wait", "", waiting).arg(reason));
+        line = tr("Department's record not reachable: %1; %n row(s) wait", "", waiting).arg(reason);
         break;
     case DepartmentDelivery::Reach::refused:
-        setText(tr("Department's record refused: %1; %n row(s) wait", "", waiting).arg(reason));
+        line = tr("Department's record refused: %1; %n row(s) wait", "", waiting).arg(reason);
         break;
     }
-    setToolTip(text());
+    if (line == text())
+        return;
+    setText(line);
+    setToolTip(line);
+    // A screen reader hears the line change, whole.
+    QAccessibleEvent changed(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
 }
 
 #include "moc_DepartmentStatus.cpp"

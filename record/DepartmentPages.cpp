@@ -1,0 +1,170 @@
+#include "record/DepartmentPages.h"
+
+#include <algorithm>
+#include <libpq-fe.h>
+
+namespace {
+
+// libpq's message on one line.
+std::string oneLine(std::string message) {
+    std::ranges::replace(message, '\n', ' ');
+    while (!message.empty() && message.back() == ' ')
+        message.pop_back();
+    return message;
+}
+
+} // namespace
+
+DepartmentPages::DepartmentPages(std::string connection)
+    : connection(std::move(connection))
+    , conn(nullptr, PQfinish) {}
+
+DepartmentPages::~DepartmentPages() = default;
+
+void DepartmentPages::ask(TimePoint now, const std::optional<std::string>& after,
+                          const std::string& serialPart, std::size_t count) {
+    wanted = Question{departmentPageQuestion(after, serialPart, count), count};
+    answer.reset();
+    failure.reset();
+    if (conn && !sent)
+        send(now);
+    else if (!conn && !connector) {
+        connector = std::make_unique<DepartmentConnector>(connection);
+        answerBy = now + kAnswerTime;
+        advance(now);
+    }
+}
+
+std::optional<DepartmentPage> DepartmentPages::takePage() {
+    return std::exchange(answer, std::nullopt);
+}
+
+std::optional<std::string> DepartmentPages::takeFailure() {
+    return std::exchange(failure, std::nullopt);
+}
+
+int DepartmentPages::descriptor() const {
+    return connector ? connector->descriptor() : conn ? PQsocket(conn.get()) : -1;
+}
+
+bool DepartmentPages::wantsToRead() const {
+    return connector ? connector->wantsToRead() : conn != nullptr;
+}
+
+bool DepartmentPages::wantsToWrite() const {
+    return connector ? connector->wantsToWrite() : conn && pollsToWrite;
+}
+
+DepartmentPages::TimePoint DepartmentPages::nextCall() const {
+    return connector || sent ? answerBy : TimePoint::max();
+}
+
+void DepartmentPages::timePassed(TimePoint now) {
+    if (now < nextCall())
+        return;
+    fail(connector && connector->lookingUp()
+             ? "the server's name was not found within " + std::to_string(kAnswerTime.count()) +
+                   " seconds"
+             : "the server does not answer (nothing within " + std::to_string(kAnswerTime.count()) +
+                   " seconds)");
+}
+
+void DepartmentPages::advance(TimePoint now) {
+    if (connector) {
+        connector->proceed();
+        if (connector->failed())
+            fail(oneLine(connector->failure()));
+        else if (connector->connected())
+            connected(now);
+        return;
+    }
+    if (!conn)
+        return;
+    if (pollsToWrite) {
+        const int flushed = PQflush(conn.get());
+        pollsToWrite = flushed == 1;
+        if (flushed < 0) {
+            fail(oneLine(PQerrorMessage(conn.get())));
+            return;
+        }
+    }
+    if (PQconsumeInput(conn.get()) == 0 || PQstatus(conn.get()) == CONNECTION_BAD) {
+        fail(oneLine(PQerrorMessage(conn.get())));
+        return;
+    }
+    readAnswer();
+    if (!sent && wanted)
+        send(now);
+}
+
+void DepartmentPages::connected(TimePoint now) {
+    conn = connector->take();
+    connector.reset();
+    // A notice of the server is no news to the window.
+    PQsetNoticeProcessor(
+        conn.get(), [](void*, const char*) {}, nullptr);
+    if (wanted)
+        send(now);
+}
+
+void DepartmentPages::send(TimePoint now) {
+    sent = std::move(wanted);
+    wanted.reset();
+    page = {};
+    answerFailure.reset();
+    std::vector<const char*> values;
+    for (const std::string& value : sent->text.values)
+        values.push_back(value.c_str());
+    if (PQsendQueryParams(conn.get(), sent->text.statement.c_str(), static_cast<int>(values.size()),
+                          nullptr, values.data(), nullptr, nullptr, 0) != 1 ||
+        PQsetSingleRowMode(conn.get()) != 1) {
+        fail(oneLine(PQerrorMessage(conn.get())));
+        return;
+    }
+    answerBy = now + kAnswerTime;
+    const int flushed = PQflush(conn.get());
+    pollsToWrite = flushed == 1;
+    if (flushed < 0)
+        fail(oneLine(PQerrorMessage(conn.get())));
+}
+
+void DepartmentPages::readAnswer() {
+    while (sent && PQisBusy(conn.get()) == 0) {
+        PGresult* result = PQgetResult(conn.get());
+        if (result == nullptr) {
+            answered();
+            return;
+        }
+        const ExecStatusType status = PQresultStatus(result);
+        if (status == PGRES_SINGLE_TUPLE && !answerFailure)
+            addDepartmentPageRow(page, result, sent->count);
+        else if (status != PGRES_TUPLES_OK && status != PGRES_SINGLE_TUPLE && !answerFailure &&
+                 !isEmptyRecord(result))
+            answerFailure = oneLine(PQresultErrorMessage(result));
+        PQclear(result);
+    }
+}
+
+void DepartmentPages::answered() {
+    sent.reset();
+    if (wanted)
+        return; // a question asked since: its answer is the one wanted
+    if (answerFailure)
+        failure = std::move(answerFailure);
+    else
+        answer = std::move(page);
+    answerBy = TimePoint::max();
+}
+
+void DepartmentPages::fail(std::string why) {
+    connector.reset();
+    conn.reset();
+    pollsToWrite = false;
+    answerBy = TimePoint::max();
+    if (asking()) {
+        failure = std::move(why);
+        answer.reset();
+    }
+    wanted.reset();
+    sent.reset();
+}
