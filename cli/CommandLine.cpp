@@ -167,16 +167,18 @@ int runCommandLine(std::span<const std::string_view> arguments, std::ostream& ou
     if (command.usesDataFolder)
         settings.establishDataFolder();
     int status = command.failureStatus;
+    DepartmentRun department(settings, err);
     try {
         const CommandContext context{
             invocation, out,
             err,        errIsTerminal && !invocation.quiet,
-            settings,   FrameTrace::fromSetting(std::getenv("MIRAFEN_TRACE"), err)};
+            settings,   FrameTrace::fromSetting(std::getenv("MIRAFEN_TRACE"), err),
+            department};
         status = command.run(context);
     } catch (const Failure& failure) {
         err << failure.what() << '\n';
     }
     if (command.usesDataFolder)
-        deliverQueuedRows(settings, err);
+        department.finish();
     return status;
 }

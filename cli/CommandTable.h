@@ -2,6 +2,7 @@
 
 #include "arguments/ArgumentReader.h"
 #include "cli/CommandLine.h"
+#include "cli/Department.h"
 #include "config/ProgramSettings.h"
 #include "device/FrameTrace.h"
 
@@ -71,6 +72,7 @@ struct CommandContext {
     ProgramSettings settings;
     // Every frame on the instrument lines, when MIRAFEN_TRACE asks for it.
     FrameTrace trace;
+    DepartmentRun& department;
 };
 
 // A command line that is wrong; text says what was wrong, in one line.

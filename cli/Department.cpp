@@ -1,5 +1,6 @@
 #include "cli/Department.h"
 
+#include "record/DepartmentConnection.h"
 #include "record/DepartmentDelivery.h"
 #include "record/DepartmentQueue.h"
 #include "setup/Failure.h"
@@ -11,25 +12,59 @@ constexpr auto kDeliveryTime = std::chrono::seconds(2);
 
 } // namespace
 
-void deliverQueuedRows(const ProgramSettings& settings, std::ostream& err) {
+DepartmentRun::DepartmentRun(const ProgramSettings& settings, std::ostream& err)
+    : settings(settings)
+    , err(err) {}
+
+std::string DepartmentRun::recordToAsk() {
     const auto record = settings.departmentRecord();
     if (!record)
-        return;
+        throw Failure("zenset.sys in " + settings.dataFolder() +
+                      " names no department's record: add RECORD= with a libpq connection "
+                      "string or service=NAME");
+    if (auto fault = recordSettingFault(*record)) {
+        said.insert(*fault);
+        throw Failure(std::move(*fault));
+    }
+    if (!deliver(*record) && news) {
+        said.insert(*news);
+        throw Failure(*news);
+    }
+    return *record;
+}
+
+void DepartmentRun::finish() {
+    if (const auto record = settings.departmentRecord(); record && !delivered)
+        deliver(*record);
+    if (news)
+        sayOnce(*news);
+    if (waiting > 0)
+        err << "mirafen-cli: " << waiting << (waiting == 1 ? " row waits" : " rows wait") << " in "
+            << departmentQueuePath(settings) << " for the department's record\n";
+}
+
+bool DepartmentRun::deliver(const std::string& record) {
+    delivered = true;
     const std::string queue = departmentQueuePath(settings);
     try {
         if (queuedRowCount(queue) == 0)
-            return;
+            return true;
     } catch (const Failure& failure) {
-        err << "mirafen-cli: the department's queue cannot be read: " << failure.what() << '\n';
-        return;
+        sayOnce("the department's queue cannot be read: " + std::string(failure.what()));
+        return true;
     }
-    DepartmentDelivery delivery(*record, queue);
+    DepartmentDelivery delivery(record, queue);
     Pollable* const sources[]{&delivery};
     pollUntil(
         sources, [&delivery] { return delivery.atRest(); }, Pollable::Clock::now() + kDeliveryTime);
-    if (const auto news = delivery.takeNews())
-        err << "mirafen-cli: the department's record: " << *news << '\n';
-    if (const std::size_t waiting = delivery.waitingRows(); waiting > 0)
-        err << "mirafen-cli: " << waiting << (waiting == 1 ? " row waits" : " rows wait") << " in "
-            << queue << " for the department's record\n";
+    news = delivery.takeNews();
+    if (!news)
+        news = delivery.unanswered(kDeliveryTime);
+    waiting = delivery.waitingRows();
+    return delivery.answered();
+}
+
+void DepartmentRun::sayOnce(const std::string& text) {
+    if (said.insert(text).second)
+        err << "mirafen-cli: " << text << '\n';
 }

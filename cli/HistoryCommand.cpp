@@ -1,10 +1,10 @@
 #include "cli/CommandTable.h"
 #include "cli/Department.h"
 #include "cli/OutputFormats.h"
+#include "device/SerialNumber.h"
 #include "record/DepartmentQueries.h"
 #include "record/HistoryReading.h"
 #include "record/HistoryTime.h"
-#include "device/SerialNumber.h"
 #include "setup/Failure.h"
 
 #include <algorithm>
@@ -218,14 +218,9 @@ void printDepartmentHistory(const CommandContext& context, const std::string& co
         "No recorded transfer matches.\n");
 }
 
-// The department's record named in zenset.sys, with what waits for it delivered first so that
-// the answer holds this bench's rows too; a failure when there is none.
+// The department's record named in zenset.sys, with what waits for it delivered first.
 std::string departmentRecord(const CommandContext& context) {
-    const auto record = context.settings.departmentRecord();
-    if (!record)
-        throw Failure("zenset.sys names no department's record (RECORD=)");
-    deliverQueuedRows(context.settings, context.err);
-    return *record;
+    return context.department.recordToAsk();
 }
 
 } // namespace

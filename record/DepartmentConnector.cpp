@@ -1,5 +1,7 @@
 #include "record/DepartmentConnector.h"
 
+#include "record/DepartmentConnection.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <libpq-fe.h>
@@ -138,7 +140,7 @@ void DepartmentConnector::proceed() {
         pollConnection();
 }
 
-DepartmentConnection DepartmentConnector::take() {
+LibpqConnection DepartmentConnector::take() {
     return std::move(conn);
 }
 
@@ -187,6 +189,8 @@ void DepartmentConnector::connect() {
     keywords.push_back(nullptr);
     values.push_back(nullptr);
     conn.reset(PQconnectStartParams(keywords.data(), values.data(), 0));
+    if (conn)
+        silenceNotices(conn.get());
     if (!conn || PQstatus(conn.get()) == CONNECTION_BAD) {
         fail(conn ? PQerrorMessage(conn.get()) : "out of memory");
         return;
@@ -217,4 +221,19 @@ void DepartmentConnector::fail(std::string why) {
     stage = Stage::failed;
     failure_ = std::move(why);
     conn.reset();
+}
+
+std::string unansweredReason(const DepartmentConnector* connecting, const pg_conn* connected,
+                             std::chrono::seconds waited) {
+    const pg_conn* pending = connecting != nullptr ? connecting->connection() : connected;
+    const char* host = PQhost(pending);
+    const std::string at = host != nullptr && *host != '\0' ? std::string(" at ") + host : "";
+    const std::string within = " within " + std::to_string(waited.count()) + " s";
+    if (connecting != nullptr && connecting->lookingUp())
+        return "the department's record's host name was not looked up" + within +
+               ": check RECORD= in zenset.sys and the name service";
+    if (connecting != nullptr && PQstatus(pending) == CONNECTION_STARTED)
+        return "the department's record" + at + " did not take the connection" + within +
+               ": check RECORD= in zenset.sys and the network";
+    return "the department's record" + at + " took the connection but did not answer" + within;
 }

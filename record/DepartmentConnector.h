@@ -2,6 +2,7 @@
 
 #include "setup/HostLookup.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <utility>
@@ -10,7 +11,7 @@
 struct pg_conn;
 
 // A connection to the department's record, closed with it.
-using DepartmentConnection = std::unique_ptr<pg_conn, void (*)(pg_conn*)>;
+using LibpqConnection = std::unique_ptr<pg_conn, void (*)(pg_conn*)>;
 
 // Opens a connection to the department's record without ever waiting: the host names of the
 // connection string (or of PGHOST) are looked up on threads of their own, as a network port's
@@ -38,8 +39,10 @@ public:
     bool failed() const { return stage == Stage::failed; }
     // Why it failed, in libpq's words.
     const std::string& failure() const { return failure_; }
-    // Once connected: the connection, handed over.
-    DepartmentConnection take();
+    // The connection while it is being made (none during the look-up); once connected, the
+    // connection, handed over.
+    const pg_conn* connection() const { return conn.get(); }
+    LibpqConnection take();
 
 private:
     enum class Stage { lookingUp, connecting, connected, failed };
@@ -57,7 +60,13 @@ private:
     Stage stage = Stage::lookingUp;
     std::vector<std::pair<std::string, std::string>> options;
     std::vector<Host> hosts;
-    DepartmentConnection conn;
+    LibpqConnection conn;
     bool pollsToWrite = false;
     std::string failure_;
 };
+
+// That the department's record has not answered within waited, in words that say how far it
+// got: its host's name not looked up, the connection not taken, or taken and not answered.
+// connecting: the connection being opened, if it is; else connected, the one open.
+std::string unansweredReason(const DepartmentConnector* connecting, const pg_conn* connected,
+                             std::chrono::seconds waited);

@@ -1,26 +1,27 @@
 #include "record/DepartmentDelivery.h"
 
-#include "record/DepartmentQueue.h"
+#include "record/DepartmentConnection.h"
 #include "record/DepartmentSchema.h"
+#include "record/DepartmentSchemaText.h"
 #include "setup/Failure.h"
 
 #include <algorithm>
 #include <libpq-fe.h>
-#include <sys/stat.h>
 #include <vector>
 
 namespace {
 
 using namespace std::chrono_literals;
 
-// How long a connection that failed rests before the next try: doubling up to the longest.
 constexpr std::chrono::seconds kFirstRest = 1s;
 constexpr std::chrono::seconds kLongestRest = 60s;
-// How long a connection or a statement may go unanswered before the server counts as away: a
-// connection to a host that is gone hears nothing, not even a refusal.
-constexpr std::chrono::seconds kAnswerTime = 20s;
 // How often a connection with nothing to deliver looks at the queue for new rows.
 constexpr std::chrono::milliseconds kLookInterval = 1000ms;
+
+constexpr std::string_view kSchemaFile = MIRAFEN_RECORD_SCHEMA_FILE;
+constexpr std::string_view kTablesMissing = "42P01";
+constexpr std::string_view kInsufficientRight = "42501";
+constexpr std::string_view kUser = "the user RECORD= in zenset.sys names";
 
 std::string insertStatement(std::size_t rows) {
     std::string text =
@@ -41,52 +42,17 @@ void addParameters(const QueuedRow& queued, std::vector<std::string>& values) {
     for (const std::string* value :
          {&queued.id, &row.time, &row.time, &row.program, &row.action, &row.device,
           &row.serialBefore, &row.serialAfter, &row.module, &row.firmware, &row.setupFile,
-          &row.setupSha256, &row.result, &row.detail, &row.user, &row.host, &queued.version})
+          &row.setupSha256, &row.result, &row.detail, &row.user, &row.host, &queued.version,
+          &queued.made})
         values.push_back(*value);
+    values.push_back(std::to_string(queued.sequence));
 }
 
-// libpq's message on one line, without the connection string should it name it.
-std::string oneLine(std::string message, const std::string& connection) {
-    for (std::size_t at = message.find(connection); !connection.empty() && at != std::string::npos;
-         at = message.find(connection))
-        message.replace(at, connection.size(), "RECORD");
-    std::ranges::replace(message, '\n', ' ');
-    while (!message.empty() && message.back() == ' ')
-        message.pop_back();
-    return message;
-}
-
-// Why a connection string cannot be used, before any connection is tried.
-std::optional<std::string> connectionFault(const std::string& connection) {
-    char* error = nullptr;
-    PQconninfoOption* options = PQconninfoParse(connection.c_str(), &error);
-    if (options == nullptr) {
-        std::string why = "RECORD in zenset.sys is no connection string";
-        if (error != nullptr) {
-            why += ": " + oneLine(error, connection);
-            PQfreemem(error);
-        }
-        return why;
-    }
-    bool password = false;
-    for (const PQconninfoOption* option = options; option->keyword != nullptr; ++option)
-        password = password || (std::string_view(option->keyword) == "password" &&
-                                option->val != nullptr && *option->val != '\0');
-    PQconninfoFree(options);
-    if (password)
-        return "RECORD in zenset.sys holds a password; keep it in ~/.pgpass or a service file, "
-               "where only its user can read it";
-    return std::nullopt;
-}
-
-// The server answered and said no: to the user, the password, the database or a permission.
-bool isRefusal(std::string_view message, const char* state) {
-    if (state != nullptr)
-        return std::string_view(state).starts_with("28") ||
-               std::string_view(state).starts_with("3D") ||
-               std::string_view(state).starts_with("42");
-    return message.find("FATAL:") != std::string_view::npos ||
-           message.find("no password supplied") != std::string_view::npos;
+// A statement that failed for a while only: the connection, a conflict, the server's resources
+// or an administrator's intervention; it is tried again later.
+bool isPassing(std::string_view state) {
+    return state.starts_with("08") || state.starts_with("40") || state.starts_with("53") ||
+           state.starts_with("57") || state == "42P07" || state.empty();
 }
 
 } // namespace
@@ -94,7 +60,7 @@ bool isRefusal(std::string_view message, const char* state) {
 DepartmentDelivery::DepartmentDelivery(std::string connection, std::string queuePath,
                                        std::size_t rowsAStatement)
     : connection(std::move(connection))
-    , queuePath(std::move(queuePath))
+    , queue(std::move(queuePath))
     , rowsAStatement(rowsAStatement)
     , conn(nullptr, PQfinish) {}
 
@@ -125,6 +91,12 @@ std::optional<std::string> DepartmentDelivery::takeNews() {
     return std::exchange(news, std::nullopt);
 }
 
+std::optional<std::string> DepartmentDelivery::unanswered(std::chrono::seconds waited) const {
+    if (phase != Phase::connecting && phase != Phase::asking)
+        return std::nullopt;
+    return unansweredReason(connector.get(), conn.get(), waited);
+}
+
 void DepartmentDelivery::advance(Clock::time_point now) {
     try {
         switch (phase) {
@@ -135,7 +107,7 @@ void DepartmentDelivery::advance(Clock::time_point now) {
         case Phase::connecting:
             pollConnection(now);
             break;
-        case Phase::sending:
+        case Phase::asking:
             readResults(now);
             break;
         case Phase::ready:
@@ -144,19 +116,19 @@ void DepartmentDelivery::advance(Clock::time_point now) {
                 sendBatch(now);
             break;
         }
-        if ((phase == Phase::connecting || phase == Phase::sending) && now >= answerBy)
-            fail(now, "no answer within " + std::to_string(kAnswerTime.count()) + " seconds",
-                 false);
+        if ((phase == Phase::connecting || phase == Phase::asking) && now >= answerBy)
+            fail(now, *unanswered(kAnswerTime), false);
     } catch (const Failure& failure) {
-        // The queue could not be read or rewritten: its rows stay, and are tried again.
-        fail(now, failure.what(), false);
+        // The queue could not be read or written: its rows stay, and are tried again.
+        fail(now, "the department's queue: " + std::string(failure.what()), false);
     }
 }
 
 void DepartmentDelivery::connect(Clock::time_point now) {
+    versionAnswered = false;
     lookAtQueue();
-    if (const auto fault = connectionFault(connection)) {
-        fail(now, *fault, true);
+    if (auto fault = recordSettingFault(connection)) {
+        fail(now, std::move(*fault), true);
         return;
     }
     connector = std::make_unique<DepartmentConnector>(connection);
@@ -168,47 +140,64 @@ void DepartmentDelivery::connect(Clock::time_point now) {
 void DepartmentDelivery::pollConnection(Clock::time_point now) {
     connector->proceed();
     if (connector->failed()) {
-        const std::string why = oneLine(connector->failure(), connection);
-        fail(now, why, isRefusal(why, nullptr));
+        const std::string message = connector->failure();
+        fail(now, connectionFailure(message, connection), isConnectionRefusal(message));
     } else if (connector->connected()) {
         conn = connector->take();
         connector.reset();
-        reach_ = Reach::reachable;
-        sendBatch(now);
+        ask(now, Question::version);
     }
 }
 
-void DepartmentDelivery::sendBatch(Clock::time_point now) {
-    sending.clear();
+void DepartmentDelivery::ask(Clock::time_point now, Question asked) {
+    question = asked;
     failure.reset();
-    int sent = 0;
-    if (!schemaMade) {
-        sent = PQsendQuery(conn.get(), std::string(kDepartmentSchema).c_str());
-    } else {
-        const std::vector<QueuedRow> rows = oldestQueuedRows(queuePath, rowsAStatement);
-        if (rows.empty()) {
-            waiting = 0;
-            phase = Phase::ready;
-            retryAt = now + kLookInterval;
-            return;
-        }
-        std::vector<std::string> values;
-        for (const QueuedRow& row : rows) {
-            addParameters(row, values);
-            sending.insert(row.id);
-        }
-        std::vector<const char*> pointers;
-        for (const std::string& value : values)
-            pointers.push_back(value.c_str());
-        sent = PQsendQueryParams(conn.get(), insertStatement(rows.size()).c_str(),
-                                 static_cast<int>(pointers.size()), nullptr, pointers.data(),
-                                 nullptr, nullptr, 0);
-    }
-    if (sent != 1) {
-        fail(now, oneLine(PQerrorMessage(conn.get()), connection), false);
+    const bool sent =
+        asked == Question::version
+            ? send("SELECT max(version) AS version FROM mirafen_schema", {})
+            : PQsendQuery(conn.get(), std::string(kDepartmentSchemaText).c_str()) == 1;
+    if (!sent) {
+        fail(now, connectionFailure(PQerrorMessage(conn.get()), connection), false);
         return;
     }
-    phase = Phase::sending;
+    phase = Phase::asking;
+    answerBy = now + kAnswerTime;
+    pollsToWrite = PQflush(conn.get()) == 1;
+}
+
+bool DepartmentDelivery::send(const std::string& statement,
+                              const std::vector<std::string>& values) {
+    std::vector<const char*> pointers;
+    for (const std::string& value : values)
+        pointers.push_back(value.c_str());
+    return PQsendQueryParams(conn.get(), statement.c_str(), static_cast<int>(pointers.size()),
+                             nullptr, pointers.data(), nullptr, nullptr, 0) == 1;
+}
+
+void DepartmentDelivery::sendBatch(Clock::time_point now) {
+    failure.reset();
+    question = Question::rows;
+    sending = queue.oldest(rowsAStatement);
+    // Lines that hold no row, and nothing else, leave without a statement.
+    while (sending.rows.empty() && sending.to > sending.from) {
+        confirmSent();
+        sending = queue.oldest(rowsAStatement);
+    }
+    if (sending.rows.empty()) {
+        waiting = 0;
+        backoff = 0s;
+        phase = Phase::ready;
+        retryAt = now + kLookInterval;
+        return;
+    }
+    std::vector<std::string> values;
+    for (const QueuedRow& row : sending.rows)
+        addParameters(row, values);
+    if (!send(insertStatement(sending.rows.size()), values)) {
+        fail(now, connectionFailure(PQerrorMessage(conn.get()), connection), false);
+        return;
+    }
+    phase = Phase::asking;
     answerBy = now + kAnswerTime;
     pollsToWrite = PQflush(conn.get()) == 1;
 }
@@ -217,44 +206,121 @@ void DepartmentDelivery::readResults(Clock::time_point now) {
     if (pollsToWrite) {
         const int flushed = PQflush(conn.get());
         if (flushed < 0) {
-            fail(now, oneLine(PQerrorMessage(conn.get()), connection), false);
+            fail(now, connectionFailure(PQerrorMessage(conn.get()), connection), false);
             return;
         }
         pollsToWrite = flushed == 1;
     }
     if (PQconsumeInput(conn.get()) == 0 || PQstatus(conn.get()) == CONNECTION_BAD) {
-        fail(now, oneLine(PQerrorMessage(conn.get()), connection), false);
+        fail(now, connectionFailure(PQerrorMessage(conn.get()), connection), false);
         return;
     }
-    if (phase != Phase::sending)
+    if (phase != Phase::asking)
         return;
     while (PQisBusy(conn.get()) == 0) {
         PGresult* result = PQgetResult(conn.get());
         if (result == nullptr) {
-            statementAnswered(now);
+            answered(now);
             return;
         }
         const ExecStatusType status = PQresultStatus(result);
-        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && !failure)
+        // The schema's text ends in the same question as the version's.
+        if (status == PGRES_TUPLES_OK && PQntuples(result) == 1 &&
+            PQfnumber(result, "version") == 0)
+            version = PQgetisnull(result, 0, 0) ? 0 : std::atoi(PQgetvalue(result, 0, 0));
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && !failure) {
+            const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
             failure = StatementFault{oneLine(PQresultErrorMessage(result), connection),
-                                     isRefusal({}, PQresultErrorField(result, PG_DIAG_SQLSTATE))};
+                                     state != nullptr ? state : ""};
+        }
         PQclear(result);
     }
 }
 
-void DepartmentDelivery::statementAnswered(Clock::time_point now) {
+void DepartmentDelivery::answered(Clock::time_point now) {
     if (failure) {
-        fail(now, failure->why, failure->refused);
+        statementFailed(now);
         return;
     }
-    if (schemaMade) {
-        removeQueuedRows(queuePath, sending);
+    switch (question) {
+    case Question::version:
+    case Question::schema:
+        versionFound(now);
+        break;
+    case Question::rows:
         lastSaid.clear();
+        confirmSent();
         lookAtQueue();
+        backoff = 0s;
+        sendBatch(now);
+        break;
     }
-    schemaMade = true;
-    backoff = 0s;
-    sendBatch(now);
+}
+
+void DepartmentDelivery::versionFound(Clock::time_point now) {
+    reach_ = Reach::reachable;
+    versionAnswered = true;
+    if (version == kDepartmentSchemaVersion) {
+        sendBatch(now);
+    } else if (version > kDepartmentSchemaVersion) {
+        fail(now,
+             "the department's record has schema version " + std::to_string(version) +
+                 "; this program knows up to " + std::to_string(kDepartmentSchemaVersion) +
+                 ": update it",
+             true);
+    } else if (!schemaTried) {
+        schemaTried = true;
+        ask(now, Question::schema);
+    } else {
+        fail(now, "the department's record still has schema version " + std::to_string(version),
+             false);
+    }
+}
+
+void DepartmentDelivery::statementFailed(Clock::time_point now) {
+    const StatementFault fault = *failure;
+    const std::string reason = " (" + fault.why + ")";
+    const std::string file = " must run " + std::string(kSchemaFile) + ", as the README shows";
+    if (question == Question::version && fault.state == kTablesMissing && !schemaTried) {
+        version = 0;
+        schemaTried = true;
+        ask(now, Question::schema);
+    } else if (isPassing(fault.state)) {
+        fail(now,
+             "the department's record could not take the rows now" + reason + "; they go later",
+             false);
+    } else if (question == Question::version) {
+        fail(now,
+             "the department's record does not show its schema's version to " + std::string(kUser) +
+                 reason + ": its administrator must grant SELECT on mirafen_schema",
+             true);
+    } else if (question == Question::schema && version == 0) {
+        fail(now,
+             "the department's record has no tables, and " + std::string(kUser) +
+                 " may not make them" + reason + ": an owner of the database" + file,
+             true);
+    } else if (question == Question::schema) {
+        fail(now,
+             "the department's record has schema version " + std::to_string(version) + ", and " +
+                 std::string(kUser) + " may not bring it to version " +
+                 std::to_string(kDepartmentSchemaVersion) + reason + ": the owner of its tables" +
+                 file,
+             true);
+    } else {
+        fail(now,
+             "the department's record refused the rows" + reason +
+                 (fault.state == kInsufficientRight
+                      ? ": its administrator must grant " + std::string(kUser) +
+                            " INSERT, SELECT on mirafen_transfers"
+                      : ": ask its administrator"),
+             true);
+    }
+}
+
+void DepartmentDelivery::confirmSent() {
+    if (const std::size_t apart = queue.confirm(sending); apart > 0)
+        say(std::to_string(apart) + (apart == 1 ? " line" : " lines") + " of " + queue.path() +
+            " held no row; kept apart in " + queue.rejectedPath());
 }
 
 void DepartmentDelivery::fail(Clock::time_point now, std::string why, bool refused) {
@@ -262,8 +328,8 @@ void DepartmentDelivery::fail(Clock::time_point now, std::string why, bool refus
     conn.reset();
     phase = Phase::resting;
     pollsToWrite = false;
-    schemaMade = false;
-    sending.clear();
+    schemaTried = false;
+    sending = {};
     backoff = std::clamp(backoff * 2, kFirstRest, kLongestRest);
     retryAt = now + backoff;
     reach_ = refused ? Reach::refused : Reach::unreachable;
@@ -272,6 +338,10 @@ void DepartmentDelivery::fail(Clock::time_point now, std::string why, bool refus
     } catch (const Failure&) {
         // Said already, or said at the next try.
     }
+    say(std::move(why));
+}
+
+void DepartmentDelivery::say(std::string why) {
     if (why != lastSaid) {
         news = why;
         lastSaid = std::move(why);
@@ -279,8 +349,5 @@ void DepartmentDelivery::fail(Clock::time_point now, std::string why, bool refus
 }
 
 void DepartmentDelivery::lookAtQueue() {
-    struct stat status {};
-    waiting = ::stat(queuePath.c_str(), &status) != 0 || status.st_size == 0
-                  ? 0
-                  : queuedRowCount(queuePath);
+    waiting = queue.waiting();
 }

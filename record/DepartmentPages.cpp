@@ -1,19 +1,8 @@
 #include "record/DepartmentPages.h"
 
-#include <algorithm>
+#include "record/DepartmentConnection.h"
+
 #include <libpq-fe.h>
-
-namespace {
-
-// libpq's message on one line.
-std::string oneLine(std::string message) {
-    std::ranges::replace(message, '\n', ' ');
-    while (!message.empty() && message.back() == ' ')
-        message.pop_back();
-    return message;
-}
-
-} // namespace
 
 DepartmentPages::DepartmentPages(std::string connection)
     : connection(std::move(connection))
@@ -29,6 +18,10 @@ void DepartmentPages::ask(TimePoint now, const std::optional<std::string>& after
     if (conn && !sent)
         send(now);
     else if (!conn && !connector) {
+        if (auto fault = recordSettingFault(connection)) {
+            fail(std::move(*fault));
+            return;
+        }
         connector = std::make_unique<DepartmentConnector>(connection);
         answerBy = now + kAnswerTime;
         advance(now);
@@ -60,20 +53,15 @@ DepartmentPages::TimePoint DepartmentPages::nextCall() const {
 }
 
 void DepartmentPages::timePassed(TimePoint now) {
-    if (now < nextCall())
-        return;
-    fail(connector && connector->lookingUp()
-             ? "the server's name was not found within " + std::to_string(kAnswerTime.count()) +
-                   " seconds"
-             : "the server does not answer (nothing within " + std::to_string(kAnswerTime.count()) +
-                   " seconds)");
+    if (now >= nextCall())
+        fail(unansweredReason(connector.get(), conn.get(), kAnswerTime));
 }
 
 void DepartmentPages::advance(TimePoint now) {
     if (connector) {
         connector->proceed();
         if (connector->failed())
-            fail(oneLine(connector->failure()));
+            fail(connectionFailure(connector->failure(), connection));
         else if (connector->connected())
             connected(now);
         return;
@@ -84,12 +72,12 @@ void DepartmentPages::advance(TimePoint now) {
         const int flushed = PQflush(conn.get());
         pollsToWrite = flushed == 1;
         if (flushed < 0) {
-            fail(oneLine(PQerrorMessage(conn.get())));
+            fail(connectionFailure(PQerrorMessage(conn.get()), connection));
             return;
         }
     }
     if (PQconsumeInput(conn.get()) == 0 || PQstatus(conn.get()) == CONNECTION_BAD) {
-        fail(oneLine(PQerrorMessage(conn.get())));
+        fail(connectionFailure(PQerrorMessage(conn.get()), connection));
         return;
     }
     readAnswer();
@@ -100,9 +88,6 @@ void DepartmentPages::advance(TimePoint now) {
 void DepartmentPages::connected(TimePoint now) {
     conn = connector->take();
     connector.reset();
-    // A notice of the server is no news to the window.
-    PQsetNoticeProcessor(
-        conn.get(), [](void*, const char*) {}, nullptr);
     if (wanted)
         send(now);
 }
@@ -118,14 +103,14 @@ void DepartmentPages::send(TimePoint now) {
     if (PQsendQueryParams(conn.get(), sent->text.statement.c_str(), static_cast<int>(values.size()),
                           nullptr, values.data(), nullptr, nullptr, 0) != 1 ||
         PQsetSingleRowMode(conn.get()) != 1) {
-        fail(oneLine(PQerrorMessage(conn.get())));
+        fail(connectionFailure(PQerrorMessage(conn.get()), connection));
         return;
     }
     answerBy = now + kAnswerTime;
     const int flushed = PQflush(conn.get());
     pollsToWrite = flushed == 1;
     if (flushed < 0)
-        fail(oneLine(PQerrorMessage(conn.get())));
+        fail(connectionFailure(PQerrorMessage(conn.get()), connection));
 }
 
 void DepartmentPages::readAnswer() {
@@ -140,7 +125,7 @@ void DepartmentPages::readAnswer() {
             addDepartmentPageRow(page, result, sent->count);
         else if (status != PGRES_TUPLES_OK && status != PGRES_SINGLE_TUPLE && !answerFailure &&
                  !isEmptyRecord(result))
-            answerFailure = oneLine(PQresultErrorMessage(result));
+            answerFailure = oneLine(PQresultErrorMessage(result), connection);
         PQclear(result);
     }
 }

@@ -59,7 +59,7 @@ private:
 
     std::string connection;
     std::unique_ptr<DepartmentConnector> connector;
-    DepartmentConnection conn;
+    LibpqConnection conn;
     bool pollsToWrite = false;
     // The question to send next, and the one sent, whose answer is kept only while no other is
     // wanted.

@@ -1,5 +1,6 @@
 #include "record/DepartmentQueries.h"
 
+#include "record/DepartmentConnection.h"
 #include "setup/Failure.h"
 
 #include <algorithm>
@@ -28,13 +29,13 @@ std::string reason(std::string message) {
 }
 
 Connection connect(const std::string& connection) {
-    // The connection string stands where a database name would; the wait to connect comes after
-    // it, so that it holds whatever the string says.
-    const std::array<const char*, 3> keywords{"dbname", "connect_timeout", nullptr};
-    const std::array<const char*, 3> values{connection.c_str(), "5", nullptr};
-    Connection conn(PQconnectdbParams(keywords.data(), values.data(), 1), PQfinish);
+    refuseUnusableRecord(connection);
+    const ConnectionKeywords keywords(connection, std::chrono::seconds(5));
+    Connection conn(PQconnectdbParams(keywords.names(), keywords.values(), 1), PQfinish);
     if (!conn || PQstatus(conn.get()) != CONNECTION_OK)
-        throw Failure(reason(conn ? PQerrorMessage(conn.get()) : "out of memory"));
+        throw Failure(
+            connectionFailure(conn ? PQerrorMessage(conn.get()) : "out of memory", connection));
+    silenceNotices(conn.get());
     return conn;
 }
 

@@ -8,25 +8,33 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <openssl/rand.h>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 
 namespace {
 
 constexpr std::size_t kLeadingFields = 2; // identity and version
+// A line of an older program has no moment it was made; a line now has it after the version.
+constexpr std::size_t kOlderFields = kLeadingFields + kTransferColumns.size();
+constexpr std::size_t kFields = kOlderFields + 1;
+constexpr std::size_t kReadBlock = std::size_t{1} << 20;
 
-// The queue at path, open and locked. A delivery may have renamed a new queue into place while
-// this waited for the lock; the lock is then on a file no longer there, and the path is opened
-// again.
-Descriptor lockedQueue(const std::string& path, int flags, int lock) {
+// The queue at path, open and locked. An older program took rows out by renaming a new queue
+// into place while this waited for the lock; the lock is then on a file no longer there, and
+// the path is opened again.
+Descriptor lockedQueue(const std::string& path, int flags, int lock, struct stat& opened) {
     while (true) {
         Descriptor file(::open(path.c_str(), flags | O_CLOEXEC, 0644));
         if (file.get() < 0 && errno == ENOENT && (flags & O_CREAT) == 0)
             return file;
-        struct stat opened {};
         struct stat named {};
         if (file.get() < 0 || !lockFile(file.get(), lock) || ::fstat(file.get(), &opened) != 0)
             failOnFile(path, errno);
@@ -36,44 +44,114 @@ Descriptor lockedQueue(const std::string& path, int flags, int lock) {
     }
 }
 
-std::string wholeContent(const Descriptor& file, const std::string& path) {
-    std::string content;
-    if (file.get() < 0)
-        return content;
-    std::array<char, 65536> buffer{};
+// How far the queue is confirmed, and its base.
+struct QueueState {
+    std::uint64_t base = 0;
+    std::uint64_t offset = 0;
+};
+
+bool lineStartsAt(int fd, std::uint64_t offset) {
+    char before = '\n';
+    return offset == 0 ||
+           (::pread(fd, &before, 1, static_cast<off_t>(offset - 1)) == 1 && before == '\n');
+}
+
+// The state beside the queue, as it holds for the queue open as fd: a state of another file
+// (the queue was removed or replaced by hand, or by an older program) counts from its start.
+QueueState readState(const std::string& statePath, int fd, const struct stat& queue) {
+    std::ifstream file(statePath);
+    QueueState state;
+    ino_t inode = 0;
+    if (!(file >> state.base >> state.offset >> inode))
+        return {};
+    const auto size = static_cast<std::uint64_t>(queue.st_size);
+    if (inode != queue.st_ino || state.offset > size || !lineStartsAt(fd, state.offset))
+        return {state.base + std::max(state.offset, size), 0};
+    return state;
+}
+
+void syncFile(int fd, const std::string& path) {
+    if (::fsync(fd) != 0)
+        failOnFile(path, errno);
+}
+
+void writeState(const std::string& statePath, const QueueState& state, const struct stat& queue) {
+    ReplacementFile replacement(statePath, statePath);
+    writeAll(replacement.descriptor(),
+             std::to_string(state.base) + " " + std::to_string(state.offset) + " " +
+                 std::to_string(queue.st_ino) + "\n",
+             statePath);
+    syncFile(replacement.descriptor(), statePath);
+    const Descriptor replaced(replacement.replaceTarget());
+    const std::string folder = std::filesystem::path(statePath).parent_path().string();
+    const Descriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (directory.get() >= 0)
+        ::fsync(directory.get());
+}
+
+std::optional<QueuedRow> rowOf(std::string_view line, std::vector<std::string_view>& fields,
+                               std::string& scratch) {
+    if (splitCsvLine(line, fields, scratch) ||
+        (fields.size() != kFields && fields.size() != kOlderFields))
+        return std::nullopt;
+    const std::size_t first = fields.size() - kTransferColumns.size();
+    QueuedRow row{std::string(fields[0]), std::string(fields[1]), {}, 0, {}};
+    for (std::size_t i = 0; i < kTransferColumns.size(); ++i)
+        row.row.*kTransferColumns[i].field = fields[first + i];
+    row.made = first == kLeadingFields ? row.row.time : std::string(fields[kLeadingFields]);
+    return row;
+}
+
+// Calls visit(offset, line, row) for each whole line of the queue from offset on (the line
+// without its line end, the row it holds if any) until visit returns false. Returns the
+// offset after the last line visited; a last line without its line end is not visited.
+template <typename Visit>
+std::uint64_t eachLine(int fd, const std::string& path, std::uint64_t offset, Visit&& visit) {
+    std::string pending;
+    std::uint64_t pendingAt = offset;
+    std::vector<std::string_view> fields;
+    std::string scratch;
+    std::string block(kReadBlock, '\0');
+    std::uint64_t readAt = offset;
     while (true) {
-        const ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
+        const ssize_t got = ::pread(fd, block.data(), block.size(), static_cast<off_t>(readAt));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
             failOnFile(path, errno);
         if (got == 0)
-            return content;
-        content.append(buffer.data(), static_cast<std::size_t>(got));
+            return pendingAt;
+        readAt += static_cast<std::uint64_t>(got);
+        pending.append(block.data(), static_cast<std::size_t>(got));
+        std::size_t start = 0;
+        for (std::size_t end = pending.find('\n'); end != std::string::npos;
+             end = pending.find('\n', start)) {
+            std::string_view line(pending.data() + start, end - start);
+            if (line.ends_with('\r'))
+                line.remove_suffix(1);
+            const std::uint64_t lineAt = pendingAt + start;
+            start = end + 1;
+            if (!visit(lineAt, line, rowOf(line, fields, scratch)))
+                return pendingAt + start;
+        }
+        pending.erase(0, start);
+        pendingAt += start;
     }
 }
 
-// Calls visit with each whole line of content (without its line end) and the row it holds,
-// if any, until visit returns false.
-template <typename Visit> void forEachLine(std::string_view content, Visit&& visit) {
-    std::vector<std::string_view> fields;
-    std::string scratch;
-    for (std::size_t end = content.find('\n'); end != std::string_view::npos;
-         end = content.find('\n')) {
-        std::string_view line = content.substr(0, end);
-        content.remove_prefix(end + 1);
-        if (line.ends_with('\r'))
-            line.remove_suffix(1);
-        std::optional<QueuedRow> row;
-        if (!splitCsvLine(line, fields, scratch) &&
-            fields.size() == kLeadingFields + kTransferColumns.size()) {
-            row.emplace(QueuedRow{std::string(fields[0]), std::string(fields[1]), {}});
-            for (std::size_t i = 0; i < kTransferColumns.size(); ++i)
-                row->row.*kTransferColumns[i].field = fields[kLeadingFields + i];
-        }
-        if (!visit(line, row))
-            return;
-    }
+std::string nowMade() {
+    const auto now =
+        std::chrono::floor<std::chrono::microseconds>(std::chrono::system_clock::now());
+    const std::time_t seconds =
+        std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(now));
+    std::tm utc{};
+    ::gmtime_r(&seconds, &utc);
+    std::array<char, 64> text{};
+    std::snprintf(
+        text.data(), text.size(), "%04d-%02d-%02dT%02d:%02d:%02d.%06lldZ", utc.tm_year + 1900,
+        utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
+        static_cast<long long>((now.time_since_epoch() % std::chrono::seconds(1)).count()));
+    return text.data();
 }
 
 } // namespace
@@ -98,62 +176,124 @@ std::string newRowIdentity() {
     return text;
 }
 
-void appendQueuedRow(const std::string& path, const QueuedRow& row) {
-    std::vector<std::string> fields{row.id, row.version};
+void appendQueuedRow(const std::string& path, QueuedRow row) {
+    struct stat status {};
+    const Descriptor file = lockedQueue(path, O_RDWR | O_APPEND | O_CREAT, LOCK_EX, status);
+    // Made under the lock, so that the queue's order is the order of the moments.
+    if (row.made.empty())
+        row.made = nowMade();
+    std::vector<std::string> fields{row.id, row.version, row.made};
     for (const TransferColumn& column : kTransferColumns)
         fields.push_back(row.row.*column.field);
     std::string line = csvLine(fields) + "\r\n";
-    const Descriptor file = lockedQueue(path, O_RDWR | O_APPEND | O_CREAT, LOCK_EX);
-    struct stat status {};
-    if (::fstat(file.get(), &status) != 0)
-        failOnFile(path, errno);
     // A line cut off by a crash stays a line of its own, and no row.
     if (!endsLine(file.get(), status.st_size))
         line.insert(0, "\r\n");
     writeAll(file.get(), line, path);
-    if (::fsync(file.get()) != 0)
-        failOnFile(path, errno);
+    syncFile(file.get(), path);
 }
 
-std::vector<QueuedRow> oldestQueuedRows(const std::string& path, std::size_t count) {
-    std::vector<QueuedRow> rows;
-    const Descriptor file = lockedQueue(path, O_RDONLY, LOCK_SH);
-    forEachLine(wholeContent(file, path),
-                [&rows, count](std::string_view, std::optional<QueuedRow>& row) {
-                    if (row)
-                        rows.push_back(std::move(*row));
-                    return rows.size() < count;
-                });
-    return rows;
+DepartmentQueue::DepartmentQueue(std::string path)
+    : queuePath(std::move(path))
+    , statePath(std::filesystem::path(queuePath).replace_extension(".state").string())
+    , rejected(std::filesystem::path(queuePath).replace_extension().string() + "-rejected.csv") {}
+
+QueuedBatch DepartmentQueue::oldest(std::size_t count) const {
+    QueuedBatch batch;
+    struct stat status {};
+    const Descriptor file = lockedQueue(queuePath, O_RDONLY, LOCK_SH, status);
+    if (file.get() < 0 || count == 0)
+        return batch;
+    const QueueState state = readState(statePath, file.get(), status);
+    batch.base = state.base;
+    batch.from = state.offset;
+    batch.to = eachLine(file.get(), queuePath, state.offset,
+                        [&](std::uint64_t at, std::string_view line, std::optional<QueuedRow> row) {
+                            if (row) {
+                                row->sequence = state.base + at;
+                                batch.rows.push_back(std::move(*row));
+                            } else if (!line.empty()) {
+                                batch.apart.emplace_back(at, std::string(line));
+                            }
+                            return batch.rows.size() < count;
+                        });
+    return batch;
+}
+
+std::size_t DepartmentQueue::confirm(const QueuedBatch& batch) {
+    struct stat status {};
+    const Descriptor file = lockedQueue(queuePath, O_RDWR, LOCK_EX, status);
+    if (file.get() < 0)
+        return 0;
+    const QueueState state = readState(statePath, file.get(), status);
+    if (state.base != batch.base || state.offset >= batch.to)
+        return 0;
+    std::string apart;
+    std::size_t setApart = 0;
+    for (const auto& [at, line] : batch.apart)
+        if (at >= state.offset) {
+            apart += line + "\r\n";
+            ++setApart;
+        }
+    if (setApart > 0) {
+        const Descriptor kept(
+            ::open(rejected.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+        if (kept.get() < 0)
+            failOnFile(rejected, errno);
+        writeAll(kept.get(), apart, rejected);
+        syncFile(kept.get(), rejected);
+    }
+    const auto size = static_cast<std::uint64_t>(status.st_size);
+    const bool sameCount =
+        hasCount && countedBase == state.base && countedFrom == batch.from && countedTo >= batch.to;
+    if (batch.to >= size) {
+        // The state first: a crash before the queue is emptied sends its rows again, which the
+        // server keeps once, rather than skipping rows appended to an emptied queue.
+        writeState(statePath, {state.base + size, 0}, status);
+        if (::ftruncate(file.get(), 0) != 0)
+            failOnFile(queuePath, errno);
+        syncFile(file.get(), queuePath);
+        countedBase = state.base + size;
+        countedFrom = countedTo = counted = 0;
+        hasCount = true;
+    } else {
+        writeState(statePath, {state.base, batch.to}, status);
+        if (sameCount) {
+            counted -= std::min(counted, batch.rows.size());
+            countedFrom = batch.to;
+        }
+    }
+    return setApart;
+}
+
+std::size_t DepartmentQueue::waiting() {
+    struct stat status {};
+    const Descriptor file = lockedQueue(queuePath, O_RDONLY, LOCK_SH, status);
+    if (file.get() < 0) {
+        hasCount = false;
+        return 0;
+    }
+    const QueueState state = readState(statePath, file.get(), status);
+    const bool countsOn = hasCount && countedBase == state.base && countedFrom == state.offset &&
+                          countedTo <= static_cast<std::uint64_t>(status.st_size);
+    if (!countsOn) {
+        countedBase = state.base;
+        countedFrom = countedTo = state.offset;
+        counted = 0;
+    }
+    countedTo = eachLine(file.get(), queuePath, countedTo,
+                         [this](std::uint64_t, std::string_view, std::optional<QueuedRow> row) {
+                             counted += row ? 1 : 0;
+                             return true;
+                         });
+    hasCount = true;
+    return counted;
 }
 
 std::size_t queuedRowCount(const std::string& path) {
-    std::size_t count = 0;
-    const Descriptor file = lockedQueue(path, O_RDONLY, LOCK_SH);
-    forEachLine(wholeContent(file, path),
-                [&count](std::string_view, std::optional<QueuedRow>& row) {
-                    count += row ? 1 : 0;
-                    return true;
-                });
-    return count;
+    return DepartmentQueue(path).waiting();
 }
 
-void removeQueuedRows(const std::string& path, const std::set<std::string>& ids) {
-    const Descriptor file = lockedQueue(path, O_RDWR, LOCK_EX);
-    if (file.get() < 0)
-        return;
-    std::string kept;
-    forEachLine(wholeContent(file, path),
-                [&](std::string_view line, std::optional<QueuedRow>& row) {
-                    if (!row || !ids.contains(row->id))
-                        kept.append(line).append("\r\n");
-                    return true;
-                });
-    ReplacementFile replacement(path, path);
-    writeAll(replacement.descriptor(), kept, path);
-    if (::fsync(replacement.descriptor()) != 0)
-        failOnFile(path, errno);
-    // The lock stays with the old file until it is closed: a writer that waited for it opens the
-    // new one.
-    const Descriptor replaced(replacement.replaceTarget());
+std::vector<QueuedRow> queuedRows(const std::string& path) {
+    return DepartmentQueue(path).oldest(SIZE_MAX).rows;
 }

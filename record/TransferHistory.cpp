@@ -157,5 +157,5 @@ void appendTransferRow(const ProgramSettings& settings, TransferRow row) {
     appendRecordedRow(transferHistoryPath(settings), recorded);
     if (settings.departmentRecord())
         appendQueuedRow(departmentQueuePath(settings),
-                        {newRowIdentity(), MIRAFEN_VERSION, recorded});
+                        {newRowIdentity(), MIRAFEN_VERSION, {}, 0, recorded});
 }

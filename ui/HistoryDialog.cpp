@@ -96,6 +96,12 @@ HistoryDialog::HistoryDialog(QWidget* parent, const ProgramSettings& settings,
     filterRow->addStretch(1);
     if (const auto record = settings.departmentRecord()) {
         department = new HistoryModel(this, HistoryModel::Department{*record, std::move(clock)});
+        // The department's first page comes after the table was shown: its columns fit it then.
+        connect(department, &QAbstractItemModel::rowsInserted, this,
+                [this](const QModelIndex&, int first) {
+                    if (first == 0)
+                        table->resizeColumnsToContents();
+                });
         auto* choice = new QComboBox(this);
         choice->setObjectName("recordChoice");
         choice->addItems({tr("This Computer"), tr("Department")});

@@ -140,8 +140,8 @@ void HistoryModel::takeAnswer() {
         addRows(std::move(page->rows));
         emit troubleFound();
     } else if (const auto failure = department->takeFailure()) {
-        unreadable_ = tr("The department's record could not be asked: %1")
-                          .arg(QString::fromStdString(*failure));
+        unreadable_ =
+            tr("The department's rows are not shown: %1").arg(QString::fromStdString(*failure));
         emit troubleFound();
     }
 }

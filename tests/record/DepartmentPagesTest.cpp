@@ -128,13 +128,16 @@ TEST_F(DepartmentPagesTest, AHostNameIsLookedUpAndAServerThatNeverAnswersIsSaid)
     EXPECT_TRUE(pages->asking());
     pages->timePassed(pages->nextCall());
     EXPECT_FALSE(pages->asking());
-    EXPECT_EQ(pages->takeFailure(), "the server does not answer (nothing within 10 seconds)");
+    EXPECT_EQ(pages->takeFailure(), "the department's record at localhost took the connection but "
+                                    "did not answer within 10 s");
 
     pages = std::make_unique<DepartmentPages>("host=nosuch.invalid dbname=x");
     pages->ask(Clock::now(), std::nullopt, "", 500);
     EXPECT_TRUE(driveUntil(*pages, [this] { return !pages->asking(); }));
-    EXPECT_EQ(pages->takeFailure(), "could not translate host name \"nosuch.invalid\" to "
-                                    "address: unknown host");
+    const std::string failure = pages->takeFailure().value_or("");
+    EXPECT_TRUE(failure.starts_with("the department's record could not be reached (could not "
+                                    "translate host name \"nosuch.invalid\" to address: "))
+        << failure;
 }
 
 } // namespace

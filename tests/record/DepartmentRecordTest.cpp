@@ -45,12 +45,25 @@ std::vector<std::string> ask(const std::string& database, const std::string& sta
     return values;
 }
 
-void server(const char* action) {
+void server(const std::string& action, const std::string& more = {}) {
     ASSERT_EQ(
         std::system(
-            (std::string(RECORD_SERVER_SCRIPT " ") + action + " " RECORD_SERVER_FOLDER).c_str()),
+            (RECORD_SERVER_SCRIPT " " + action + " " RECORD_SERVER_FOLDER " " + more).c_str()),
         0)
         << action;
+}
+
+// What a statement run as role in database says: its SQLSTATE when it fails, "" when it runs.
+std::string refusalOf(const std::string& role, const std::string& database,
+                      const std::string& statement) {
+    const std::unique_ptr<PGconn, void (*)(PGconn*)> conn(
+        PQconnectdb(("host=" RECORD_SERVER_FOLDER " user=" + role + " dbname=" + database).c_str()),
+        PQfinish);
+    EXPECT_EQ(PQstatus(conn.get()), CONNECTION_OK) << PQerrorMessage(conn.get());
+    const std::unique_ptr<PGresult, void (*)(PGresult*)> result(
+        PQexec(conn.get(), statement.c_str()), PQclear);
+    const char* state = PQresultErrorField(result.get(), PG_DIAG_SQLSTATE);
+    return state != nullptr ? state : "";
 }
 
 class DepartmentRecordTest : public TempDataFolder {
@@ -59,8 +72,11 @@ protected:
         TempDataFolder::SetUp();
         static std::atomic<int> count = 0;
         database = "t" + std::to_string(::getpid()) + "_" + std::to_string(++count);
-        ask("postgres", "CREATE DATABASE " + database);
-        ask(database, "GRANT ALL ON SCHEMA public TO bench");
+        server("database", database + (bareDatabase() ? " bare" : ""));
+        std::ofstream(root / "pgpass") << "*:*:*:bench:right\n";
+        std::filesystem::permissions(root / "pgpass", std::filesystem::perms::owner_read |
+                                                          std::filesystem::perms::owner_write);
+        passwords.set((root / "pgpass").string());
         useRecord(record());
         settings.establishDataFolder();
         queue = departmentQueuePath(settings);
@@ -70,9 +86,13 @@ protected:
         std::ofstream(dataFolder / "zenset.sys", std::ios::binary) << "RECORD=" << record << "\r\n";
     }
 
-    // The department's record of this test, as its administrator reaches it.
-    std::string record() const {
-        return "host=" RECORD_SERVER_FOLDER " user=postgres dbname=" + database;
+    // A test of the tables' making starts with a database without them.
+    virtual bool bareDatabase() const { return false; }
+
+    // The department's record of this test, as a bench reaches it (INSERT, SELECT), or as
+    // another role.
+    std::string record(const std::string& role = "bench") const {
+        return "host=" RECORD_SERVER_FOLDER " user=" + role + " dbname=" + database;
     }
 
     static TransferRow rowNumbered(int number) {
@@ -91,7 +111,7 @@ protected:
 
     std::set<std::string> queuedIds() const {
         std::set<std::string> ids;
-        for (const QueuedRow& row : oldestQueuedRows(queue, SIZE_MAX))
+        for (const QueuedRow& row : queuedRows(queue))
             ids.insert(row.id);
         return ids;
     }
@@ -121,6 +141,7 @@ protected:
         }
     }
 
+    const EnvironmentVariable passwords{"PGPASSFILE"};
     ProgramSettings settings;
     std::string database;
     std::string queue;
@@ -151,7 +172,7 @@ TEST_F(DepartmentRecordTest, RowsArriveOnceAndLeaveTheQueue) {
     EXPECT_EQ(ask(database, "SELECT count(*) FROM mirafen_transfers WHERE detail = '7' AND "
                             "serial_after = '00000042' AND time = '2026-12-11T09:00:00Z'"),
               std::vector<std::string>{"1"});
-    EXPECT_EQ(ask(database, "SELECT version FROM mirafen_schema"), std::vector<std::string>{"1"});
+    EXPECT_EQ(ask(database, "SELECT version FROM mirafen_schema"), std::vector<std::string>{"2"});
     EXPECT_EQ(readTransferHistory(dataFolder / "history.csv").rows.size(), 250u);
 }
 
@@ -241,29 +262,36 @@ TEST_F(DepartmentRecordTest, TheQueueSurvivesAKilledProgram) {
 // A server that refuses is said once, in words that name neither the connection string nor a
 // password, and the rows wait; once the record is set right they arrive.
 TEST_F(DepartmentRecordTest, ARefusalIsSaidOnceAndTheRowsWait) {
-    const std::string passwords = (root / "pgpass").string();
-    std::ofstream(passwords) << "*:*:*:bench:wrong\n";
-    std::filesystem::permissions(passwords, std::filesystem::perms::owner_read |
-                                                std::filesystem::perms::owner_write);
-    const EnvironmentVariable passFile{"PGPASSFILE"};
-    passFile.set(passwords.c_str());
     appendRows(0, 5);
     const std::string base = "host=" RECORD_SERVER_FOLDER " ";
     struct Case {
+        std::string passwords; // ~/.pgpass as the test's PGPASSFILE
         std::string record;
         std::string said;
     };
     const Case cases[] = {
-        {base + "user=bench dbname=" + database,
+        {"*:*:*:bench:wrong\n", base + "user=bench dbname=" + database,
          "password authentication failed for user \"bench\""},
-        {base + "user=postgres dbname=nosuch", "database \"nosuch\" does not exist"},
-        {base + "user=bench password=right dbname=" + database,
-         "RECORD in zenset.sys holds a password; keep it in ~/.pgpass or a service file, where "
-         "only its user can read it"},
-        {"host=" RECORD_SERVER_FOLDER " port=notaport", "invalid"},
+        {"", base + "user=bench dbname=" + database,
+         "no password supplied): keep it in ~/.pgpass (or the file PGPASSFILE names) or a service "
+         "file (~/.pg_service.conf, or the file PGSERVICEFILE names), for the user RECORD= in "
+         "zenset.sys names"},
+        {"", "service=mirafn",
+         "service \"mirafn\" not found): libpq looks in ~/.pg_service.conf, the file "
+         "PGSERVICEFILE names"},
+        {"", base + "user=postgres dbname=nosuch",
+         "database \"nosuch\" does not exist): check RECORD= in zenset.sys"},
+        {"", base + "user=bench password=right dbname=" + database,
+         "RECORD= in zenset.sys holds a password, which is not used: take it out, and keep it in "
+         "~/.pgpass"},
+        {"", "host=" RECORD_SERVER_FOLDER " port=notaport", "invalid"},
     };
+    const EnvironmentVariable services{"PGSERVICEFILE"};
+    std::ofstream(root / "services") << "[mirafen]\nhost=" RECORD_SERVER_FOLDER "\n";
+    services.set((root / "services").string());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.record);
+        std::ofstream(root / "pgpass") << c.passwords;
         DepartmentDelivery delivery(c.record, queue);
         drive(delivery, 2);
         EXPECT_NE(delivery.reach(), DepartmentDelivery::Reach::reachable);
@@ -278,8 +306,8 @@ TEST_F(DepartmentRecordTest, ARefusalIsSaidOnceAndTheRowsWait) {
     }
     EXPECT_EQ(queuedIds().size(), 5u);
 
-    std::ofstream(passwords) << "*:*:*:bench:right\n";
-    DepartmentDelivery delivery(base + "user=bench dbname=" + database, queue);
+    std::ofstream(root / "pgpass") << "*:*:*:bench:right\n";
+    DepartmentDelivery delivery(record(), queue);
     drive(delivery);
     EXPECT_EQ(serverIds().size(), 5u);
 }
@@ -427,7 +455,8 @@ TEST_F(DepartmentRecordTest, AServerThatNeverAnswersIsGivenUp) {
     delivery.advance(delivery.nextCall());
     EXPECT_TRUE(delivery.atRest());
     EXPECT_EQ(delivery.reach(), DepartmentDelivery::Reach::unreachable);
-    EXPECT_EQ(delivery.takeNews(), "no answer within 20 seconds");
+    EXPECT_EQ(delivery.takeNews(), "the department's record at " + silent +
+                                       " took the connection but did not answer within 20 s");
     EXPECT_EQ(delivery.waitingRows(), 3u);
     ::close(listener);
 }

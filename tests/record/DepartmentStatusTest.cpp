@@ -28,10 +28,11 @@ protected:
         queueNumberedRows(settings, dataFolder, record, count);
     }
 
-    // Runs the event loop until the line says text.
+    // Runs the event loop until the line says text; bounded only so that a fault fails instead
+    // of hanging.
     static void waitForText(const QLabel& line, const QString& text) {
-        while (line.text() != text)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return line.text() == text; }, 20000))
+            << line.text().toStdString();
     }
 
     ProgramSettings settings;
@@ -133,8 +134,8 @@ TEST_F(DepartmentStatusTest, AServerThatNeverAnswersLeavesTransferHistoryAnsweri
 
     clock.skip(DepartmentPages::kAnswerTime);
     dialog.findChild<EventLoopDriver*>("departmentDriver")->wake();
-    EXPECT_EQ(trouble->text(), "The department's record could not be asked: the server does "
-                               "not answer (nothing within 10 seconds)");
+    EXPECT_EQ(trouble->text(), "The department's rows are not shown: the department's record at "
+                               "localhost took the connection but did not answer within 10 s");
 }
 
 } // namespace
