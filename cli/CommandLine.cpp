@@ -5,6 +5,7 @@
 #include "cli/Department.h"
 #include "cli/OutputFormats.h"
 #include "device/SerialNumber.h"
+#include "operations/InterruptedOperations.h"
 #include "setup/Failure.h"
 
 #include <cstdlib>
@@ -164,8 +165,11 @@ int runCommandLine(std::span<const std::string_view> arguments, std::ostream& ou
     }
     const CommandRow& command = *invocation.command;
     ProgramSettings settings;
-    if (command.usesDataFolder)
+    if (command.usesDataFolder) {
         settings.establishDataFolder();
+        for (const std::string& line : recordInterruptedOperations(settings))
+            err << "mirafen-cli: " << line << '\n';
+    }
     int status = command.failureStatus;
     DepartmentRun department(settings, err);
     try {

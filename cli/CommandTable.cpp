@@ -179,7 +179,8 @@ constexpr OptionRow kActionWanted{
 constexpr OptionRow kResultWanted{
     {"--result", "", "RESULT"},
     [](Invocation& invocation, std::string_view value) { invocation.resultWanted = value; },
-    "only the rows of RESULT: ok, failed, cancelled, same or differs"};
+    "only the rows of RESULT: ok, failed, cancelled, interrupted, same or\n"
+    "differs"};
 
 constexpr OptionRow kDepartment{
     {"--department", "", ""},
@@ -473,12 +474,12 @@ reported).
 from and save to an instrument by mirafen or mirafen-cli, failed and cancelled ones too,
 oldest first, with the columns of the file: time, program, action (read, write, verify,
 compare), device, serial_before, serial_after, module, firmware, setup_file, setup_sha256
-(the digest that 'mirafen-cli show' prints for a file), result (ok, failed, cancelled; for
-a comparison same, differs, failed), detail (why it failed; the fields a comparison found
-differing), user and host. A command that ends before a transfer begins (wrong usage, a
-file that cannot be read or written, a module the catalogue lacks, serial numbers that
-have run out, a port that will not open, an instrument that does not answer) and identify
-transfer nothing and leave no row. Lines of the file that hold no row (cut off, edited by
+(the digest that 'mirafen-cli show' prints for a file), result (ok, failed, cancelled,
+interrupted; for a comparison same, differs, failed), detail (why it failed; what an
+interrupted save left; the fields a comparison found differing), user and host. A command
+that ends before it asks an instrument anything (wrong usage, a file that cannot be read, a
+module type the catalogue lacks chosen on the command line, a port that will not open) and
+identify leave no row; an operation leaves one whatever becomes of it after its first request. Lines of the file that hold no row (cut off, edited by
 hand, damaged) are named on standard error and left out; the rest is shown. A missing file
 is an empty record; a file that cannot be read is a failure. With --department, the same
 rows of every bench come from the department's record (RECORD= in zenset.sys), oldest

@@ -45,20 +45,20 @@ void DepartmentRun::finish() {
 
 bool DepartmentRun::deliver(const std::string& record) {
     delivered = true;
-    const std::string queue = departmentQueuePath(settings);
+    DepartmentDelivery delivery(record, departmentQueuePath(settings));
     try {
-        if (queuedRowCount(queue) == 0)
+        if (delivery.lookAtQueue() == 0)
             return true;
     } catch (const Failure& failure) {
         sayOnce("the department's queue cannot be read: " + std::string(failure.what()));
         return true;
     }
-    DepartmentDelivery delivery(record, queue);
     Pollable* const sources[]{&delivery};
     pollUntil(
         sources, [&delivery] { return delivery.atRest(); }, Pollable::Clock::now() + kDeliveryTime);
     news = delivery.takeNews();
-    if (!news)
+    // A server that answered nothing in this time is named; one busy with a long queue is not.
+    if (!news && !delivery.answered())
         news = delivery.unanswered(kDeliveryTime);
     waiting = delivery.waitingRows();
     return delivery.answered();

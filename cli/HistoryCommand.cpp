@@ -1,10 +1,10 @@
 #include "cli/CommandTable.h"
 #include "cli/Department.h"
 #include "cli/OutputFormats.h"
-#include "device/SerialNumber.h"
 #include "record/DepartmentQueries.h"
 #include "record/HistoryReading.h"
 #include "record/HistoryTime.h"
+#include "device/SerialNumber.h"
 #include "setup/Failure.h"
 
 #include <algorithm>

@@ -69,12 +69,17 @@ void nameReadFiles(OperationRequest& request, std::string pattern) {
 InstrumentJob::InstrumentJob(OperationRequest request, const ModuleCatalogue& catalogue,
                              const CommandContext& context, bool passOverSilentPort)
     : line_(context.trace)
-    , runner(line_.session(), withRecordedPath(std::move(request)), catalogue,
-             [&settings = context.settings](const TransferRow& row) {
-                 appendTransferRow(settings, row);
-             })
+    , runner(
+          line_.session(), withRecordedPath(std::move(request)), catalogue,
+          [this, &settings = context.settings](const TransferRow& row) {
+              // A port of the search where no instrument answered holds none to record.
+              if (!passedOver())
+                  appendTransferRow(settings, row);
+          },
+          begunOperationsFolder(context.settings))
     , passOverSilentPort(passOverSilentPort)
-    , namedFile_(context.invocation.file) {}
+    , namedFile_(context.invocation.file)
+    , lineSettings{.tls = context.settings.tlsFiles()} {}
 
 void InstrumentJob::start(InstrumentSession::TimePoint now, std::chrono::milliseconds spacing) {
     minimumSpacing = spacing;
@@ -85,7 +90,7 @@ void InstrumentJob::start(InstrumentSession::TimePoint now, std::chrono::millise
                                            runner.failToOpen(error);
                                        }};
     try {
-        line_.open(request().devicePath, {}, std::move(events));
+        line_.open(request().devicePath, lineSettings, std::move(events));
     } catch (const PortError& error) {
         runner.failToOpen(error);
         return;

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "config/ModuleCatalogue.h"
-#include "record/TransferRow.h"
 #include "device/Registers.h"
 #include "device/SessionLine.h"
 #include "operations/OperationRunner.h"
+#include "record/TransferRow.h"
 #include "setup/SetupRecord.h"
 
 #include <chrono>
@@ -55,6 +55,7 @@ private:
     OperationRunner runner;
     bool passOverSilentPort;
     std::string namedFile_;
+    LineSettings lineSettings;
     std::chrono::milliseconds minimumSpacing{0};
 };
 

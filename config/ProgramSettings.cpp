@@ -21,6 +21,9 @@ constexpr std::string_view kCommDeviceKey = "COMMDEVICE";
 constexpr std::string_view kMinimumSpacingKey = "MINSPACING";
 constexpr std::string_view kVerifySavesKey = "VERIFYSAVE";
 constexpr std::string_view kDepartmentRecordKey = "RECORD";
+constexpr std::string_view kTlsAuthorityKey = "TLSCA";
+constexpr std::string_view kTlsCertificateKey = "TLSCERT";
+constexpr std::string_view kTlsKeyKey = "TLSKEY";
 
 std::string homeFolder() {
     if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0')
@@ -148,4 +151,15 @@ std::optional<std::string> ProgramSettings::departmentRecord() const {
     if (!value || value->empty())
         return std::nullopt;
     return std::string(*value);
+}
+
+TlsFiles ProgramSettings::tlsFiles() const {
+    const auto settings = storedSettings(settingsPath());
+    const auto path = [&](std::string_view key) -> std::string {
+        const auto value = settings ? settings->getValue(key) : std::nullopt;
+        if (!value || value->empty())
+            return {};
+        return (std::filesystem::path(dataFolder_) / std::string(*value)).lexically_normal();
+    };
+    return {path(kTlsAuthorityKey), path(kTlsCertificateKey), path(kTlsKeyKey)};
 }

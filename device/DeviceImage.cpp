@@ -50,6 +50,16 @@ std::vector<RequestEntry> buildWriteList(const SetupRecord& record, const Device
     return list;
 }
 
+SaveAcknowledged acknowledgedOfSave(std::size_t answered, std::size_t requestCount) {
+    const int settingCount = static_cast<int>(kSettingRegisters.size());
+    const int leadCount = std::max(static_cast<int>(requestCount) - 1 - settingCount, 0);
+    const int past = static_cast<int>(std::min(answered, requestCount));
+    return {.identity = past > 0,
+            .leads = std::clamp(past - 1, 0, leadCount),
+            .settings = std::clamp(past - 1 - leadCount, 0, settingCount),
+            .settingCount = settingCount};
+}
+
 bool storeReadReply(SetupRecord& record, std::uint8_t leadCount, std::uint8_t reg,
                     std::span<const std::uint8_t> content) {
     if (const std::optional<int> lead = leadOfRegister(reg);

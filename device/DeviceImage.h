@@ -3,9 +3,11 @@
 #include "device/DeviceInfo.h"
 #include "device/Frame.h"
 #include "device/Registers.h"
+#include "device/TransferFailure.h"
 #include "setup/SetupRecord.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -21,6 +23,9 @@ struct RequestEntry {
 std::vector<RequestEntry> buildReadList(std::uint8_t leadCount);
 // The identity write, the lead registers, the seven setting registers: leadCount + 8 writes.
 std::vector<RequestEntry> buildWriteList(const SetupRecord& record, const DeviceInfo& info);
+// What the instrument acknowledged of a save of requestCount requests, in buildWriteList's
+// order, once it had answered the first answered of them.
+SaveAcknowledged acknowledgedOfSave(std::size_t answered, std::size_t requestCount);
 // Stores the content of one register read into record; false for a register that is not part
 // of the setup image (or a lead beyond leadCount) or content too short for it.
 bool storeReadReply(SetupRecord& record, std::uint8_t leadCount, std::uint8_t reg,

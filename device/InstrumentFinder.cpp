@@ -5,13 +5,14 @@
 #include <algorithm>
 
 InstrumentFinder::InstrumentFinder(const std::vector<std::string>& devicePaths,
-                                   Clock::time_point now, FrameTrace trace)
+                                   Clock::time_point now, const LineSettings& settings,
+                                   FrameTrace trace)
     : deadline(now + kAnswerTime) {
     for (const std::string& path : devicePaths) {
         auto probe = std::make_unique<SessionLine>(trace);
         SessionLine& line = *probe;
         try {
-            line.open(path, {},
+            line.open(path, settings,
                       {[this, &line] { ask(line, Clock::now()); },
                        [this](const PortError& error) {
                            passedOver_.push_back(error.reason());

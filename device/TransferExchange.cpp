@@ -159,17 +159,8 @@ void TransferExchange::fail(TransferFailure::Cause cause) {
     failure.requestCount = requests.size();
     const RequestEntry& request = requests[index];
     failure.reg = failure.writing ? request.command : request.data[0];
-    failure.settingCount = static_cast<int>(kSettingRegisters.size());
-    if (failure.writing) {
-        for (const RequestEntry& written : std::span(requests).first(index)) {
-            if (written.command == kIdentityRegister)
-                failure.identityWritten = true;
-            else if (leadOfRegister(written.command))
-                ++failure.leadsWritten;
-            else
-                ++failure.settingsWritten;
-        }
-    }
+    if (failure.writing)
+        failure.acknowledged = acknowledgedOfSave(index, requests.size());
     failure_ = failure;
     state = State::Failed;
 }

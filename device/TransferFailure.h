@@ -4,6 +4,14 @@
 #include <cstdint>
 #include <string>
 
+// What the instrument acknowledged of a save, which goes identity, leads, settings.
+struct SaveAcknowledged {
+    bool identity = false;
+    int leads = 0;
+    int settings = 0;
+    int settingCount = 0;
+};
+
 // Why a transfer gave up, and what a save that gave up left in the instrument.
 struct TransferFailure {
     enum class Cause {
@@ -19,10 +27,7 @@ struct TransferFailure {
     std::size_t requestCount = 0;
     std::uint8_t reg = 0; // the register that request wrote or read
     // What the instrument acknowledged of a save before the failed request.
-    bool identityWritten = false;
-    int leadsWritten = 0;
-    int settingsWritten = 0;
-    int settingCount = 0;
+    SaveAcknowledged acknowledged;
 };
 
 // "request 3 of 16: write register 0x81, no answer"
@@ -32,3 +37,7 @@ std::string failedRequestText(const TransferFailure& failure);
 std::string instrumentStateText(const TransferFailure& failure);
 // Both, as one line.
 std::string transferFailureText(const TransferFailure& failure);
+// What a save that its program's end cut off left in the instrument, as far as it acknowledged
+// it ("the instrument acknowledged leads 1 to 20 of the new setup before the program ended;
+// write it again").
+std::string endedSaveText(const SaveAcknowledged& acknowledged);

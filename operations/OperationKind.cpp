@@ -1,8 +1,8 @@
 #include "operations/OperationKind.h"
 
-#include "record/TransferRow.h"
 #include "operations/OperationRequest.h"
 #include "operations/OperationSteps.h"
+#include "record/TransferRow.h"
 
 namespace {
 
@@ -14,15 +14,16 @@ Steps identifySteps(const OperationRequest&) {
 }
 
 Steps readSteps(const OperationRequest&) {
-    return {S::askIdentity, S::chooseModule, S::nameSetupFile, S::readSetup, S::keepRead};
+    return {S::openRow,       S::askIdentity, S::chooseModule,
+            S::nameSetupFile, S::readSetup,   S::keepRead};
 }
 
 Steps verifySteps(const OperationRequest&) {
-    return {S::askIdentityAgain, S::readBack, S::checkKept};
+    return {S::beginVerify, S::askIdentityAgain, S::readBack, S::checkKept};
 }
 
 Steps writeSteps(const OperationRequest& request) {
-    Steps steps{S::askIdentity, S::chooseModule, S::chooseSerial, S::writeSetup};
+    Steps steps{S::openRow, S::askIdentity, S::chooseModule, S::chooseSerial, S::writeSetup};
     if (request.verify) {
         const Steps verifying = verifySteps(request);
         steps.insert(steps.end(), verifying.begin(), verifying.end());
@@ -31,7 +32,7 @@ Steps writeSteps(const OperationRequest& request) {
 }
 
 Steps compareSteps(const OperationRequest&) {
-    return {S::askIdentity, S::chooseModule, S::readSetup, S::compareRead};
+    return {S::openRow, S::askIdentity, S::chooseModule, S::readSetup, S::compareRead};
 }
 
 } // namespace

@@ -9,11 +9,13 @@
 using Result = OperationOutcome::Result;
 
 OperationRunner::OperationRunner(InstrumentSession& session, OperationRequest request,
-                                 const ModuleCatalogue& catalogue, Recorder record)
+                                 const ModuleCatalogue& catalogue, Recorder record,
+                                 std::string begunFolder)
     : session(session)
     , request_(std::move(request))
     , catalogue(catalogue)
-    , recorder(std::move(record)) {
+    , recorder(std::move(record))
+    , begunFolder(std::move(begunFolder)) {
     outcome_.setupFile = request_.setupFile;
 }
 
@@ -50,7 +52,6 @@ void OperationRunner::cancel() {
 }
 
 void OperationRunner::askIdentity() {
-    closeRow();
     waiting = true;
     session.askIdentity(now, request_.wait, [this] { identified(); });
 }
@@ -73,20 +74,20 @@ void OperationRunner::identified() {
 }
 
 void OperationRunner::startTransfer(SetupRecord& record, DeviceInfo& info,
-                                    InstrumentSession::Direction direction, OpenRow row) {
-    closeRow();
-    openRow = row;
+                                    InstrumentSession::Direction direction) {
     position = 0;
     total = 0;
     waiting = true;
     session.startTransfer(record, info, direction, now,
                           {{[this](int, int maximum) {
                                 total = maximum;
+                                keepAcknowledged(0);
                                 if (progressChanged)
                                     progressChanged();
                             },
                             [this](int answeredRequest) {
                                 position = answeredRequest;
+                                keepAcknowledged(answeredRequest);
                                 if (progressChanged)
                                     progressChanged();
                             }},
@@ -95,12 +96,19 @@ void OperationRunner::startTransfer(SetupRecord& record, DeviceInfo& info,
                            }});
 }
 
+void OperationRunner::keepAcknowledged(int answeredRequests) {
+    if (begun && openRow_ && openRow_->action == kActionWrite)
+        begun->acknowledged(answeredRequests, total);
+}
+
 void OperationRunner::transferred() {
     now = session.lastCallTime();
+    const bool writing = openRow_ && openRow_->action == kActionWrite;
+    if (session.transferResult() == InstrumentSession::Result::Completed)
+        keepAcknowledged(total);
     finishedRequests += total;
     position = 0;
     total = 0;
-    const bool writing = openRow && openRow->action == kActionWrite;
     if (session.transferResult() == InstrumentSession::Result::Cancelled) {
         // Whether the instrument took the new identity before the cancel is not known.
         if (writing)
@@ -110,7 +118,7 @@ void OperationRunner::transferred() {
     }
     if (const std::optional<TransferFailure> failure = session.transferFailure()) {
         lastFailure = failure;
-        if (writing && failure->identityWritten)
+        if (writing && failure->acknowledged.identity)
             outcome_.identityAfter = writtenIdentity(outcome_.device);
         fail(transferFailure(*failure));
         return;
@@ -121,12 +129,15 @@ void OperationRunner::transferred() {
     proceed();
 }
 
-void OperationRunner::closeRow() {
-    if (!openRow)
-        return;
-    const bool verifying = openRow->action == kActionVerify;
+void OperationRunner::openRow(OpenRow row) {
+    closeRow();
+    openRow_ = row;
+}
+
+TransferRow OperationRunner::currentRow() const {
+    const bool verifying = openRow_->action == kActionVerify;
     const SetupRecord* named = nullptr;
-    switch (openRow->named) {
+    switch (openRow_->named) {
     case OpenRow::Named::Transferred:
         named = &transferred_;
         break;
@@ -139,12 +150,16 @@ void OperationRunner::closeRow() {
     case OpenRow::Named::None:
         break;
     }
+    // A verify, which changes nothing, knows the instrument as it answers after the save, or,
+    // before it answered, as the save left it; the other rows as it answered first, if it did.
+    const std::optional<DeviceIdentity>& before = outcome_.identityBefore;
     const std::optional<DeviceIdentity>& after = outcome_.identityAfter;
     TransferFacts facts{.program = request_.program,
-                        .action = openRow->action,
+                        .action = openRow_->action,
                         .devicePath = request_.devicePath,
-                        .serialBefore =
-                            verifying ? readInfo.serialText : outcome_.identityBefore->serialText,
+                        .serialBefore = verifying ? readInfo.serialText
+                                        : before  ? before->serialText
+                                                  : "",
                         .serialAfter = verifying ? readInfo.serialText
                                        : after   ? after->serialText
                                                  : "",
@@ -157,8 +172,26 @@ void OperationRunner::closeRow() {
                         .differences = outcome_.compared && outcome_.result == Result::Completed
                                            ? &outcome_.differences
                                            : nullptr};
-    outcome_.rows.push_back(transferRow(facts));
-    openRow.reset();
+    TransferRow row = transferRow(facts);
+    if (!before)
+        row.module.clear(); // no instrument answered: its module is not known
+    return row;
+}
+
+void OperationRunner::closeRow() {
+    if (!openRow_)
+        return;
+    outcome_.rows.push_back(currentRow());
+    openRow_.reset();
+}
+
+void OperationRunner::markBegun() {
+    if (begunFolder.empty())
+        return;
+    TransferRow row = currentRow();
+    row.serialAfter = outcome_.device.serialText;
+    row.result.clear();
+    begun.emplace(begunFolder, row);
 }
 
 void OperationRunner::setFailure(OperationFailure failure) {
@@ -179,6 +212,10 @@ void OperationRunner::finish(Result result) {
     outcome_.result = result;
     closeRow();
     record();
+    // Rows the record could not take leave the mark, so that a later start records them.
+    if (begun && !outcome_.recordFailure)
+        begun->end();
+    begun.reset();
     if (ended)
         ended();
 }

@@ -1,10 +1,11 @@
 #pragma once
 
 #include "config/ModuleCatalogue.h"
-#include "record/TransferRow.h"
 #include "device/InstrumentSession.h"
 #include "device/PortError.h"
 #include "operations/OperationRequest.h"
+#include "record/BegunOperations.h"
+#include "record/TransferRow.h"
 
 #include <functional>
 #include <optional>
@@ -16,14 +17,18 @@
 // ends (from the session's own events, so that many run at once on one loop and the window's
 // runs beside its poll), appends the rows of its transfers to the record the moment it ends,
 // and only then tells whoever waits. Its outcome is the one account of what the instrument holds.
+// A save is marked begun on disk before its first byte goes out, and the mark removed once the
+// rows are in the record (BegunOperations.h).
 class OperationRunner {
 public:
     using TimePoint = InstrumentSession::TimePoint;
     // Appends one row to the record; throws Failure when it cannot.
     using Recorder = std::function<void(const TransferRow& row)>;
 
+    // begunFolder: where a save is marked begun (begunOperationsFolder); empty marks none.
     OperationRunner(InstrumentSession& session, OperationRequest request,
-                    const ModuleCatalogue& catalogue, Recorder record);
+                    const ModuleCatalogue& catalogue, Recorder record,
+                    std::string begunFolder = {});
     OperationRunner(const OperationRunner&) = delete;
     OperationRunner& operator=(const OperationRunner&) = delete;
 
@@ -61,10 +66,18 @@ private:
     void askIdentity();
     void identified();
     void startTransfer(SetupRecord& record, DeviceInfo& info,
-                       InstrumentSession::Direction direction, OpenRow row);
+                       InstrumentSession::Direction direction);
     void transferred();
-    // Makes the row of the transfer just over, with what is known of its result now.
+    // The row of the operation, or of its verify, whose steps follow; the one before closed.
+    void openRow(OpenRow row);
+    // The open row, with what is known of its result now.
+    TransferRow currentRow() const;
+    // Puts the open row among the outcome's rows.
     void closeRow();
+    // Marks the save about to start begun; throws Failure when it cannot.
+    void markBegun();
+    // What the instrument answered of the save under way, into its mark.
+    void keepAcknowledged(int answeredRequests);
     void setFailure(OperationFailure failure);
     void fail(OperationFailure failure);
     void finish(OperationOutcome::Result result);
@@ -88,7 +101,10 @@ private:
     SetupRecord transferred_;
     SetupRecord readBack;
     DeviceInfo readInfo;
-    std::optional<OpenRow> openRow;
+    std::optional<OpenRow> openRow_;
+    std::string begunFolder;
+    // The save's mark, from before its first request until its rows are in the record.
+    std::optional<BegunOperation> begun;
     std::optional<TransferFailure> lastFailure;
     int finishedRequests = 0;
     int position = 0;

@@ -21,18 +21,25 @@ void OperationSteps::askIdentity(OperationRunner& run) {
     run.askIdentity();
 }
 
+void OperationSteps::openRow(OperationRunner& run) {
+    const bool comparing = run.request_.kind == &Operations::compare;
+    run.openRow({run.request_.kind->action, comparing ? Named::Requested : Named::None});
+}
+
+void OperationSteps::beginVerify(OperationRunner& run) {
+    run.openRow({Operations::verify.action, Named::None});
+    // Until the instrument answers again, it is known as the save left it.
+    run.readInfo = run.outcome_.device;
+    if (run.begun)
+        run.begun->verifying();
+}
+
 void OperationSteps::askIdentityAgain(OperationRunner& run) {
     run.askIdentity();
 }
 
 void OperationSteps::reportModule(OperationRunner& run) {
     run.outcome_.module = run.catalogue.lookup(run.answered->moduleType);
-}
-
-void OperationSteps::refuse(OperationRunner& run, const char* why) {
-    if (run.request_.kind == &Operations::write)
-        run.openRow = OperationRunner::OpenRow{kActionWrite, Named::None};
-    run.fail(plainFailure(why));
 }
 
 void OperationSteps::chooseModule(OperationRunner& run) {
@@ -42,7 +49,7 @@ void OperationSteps::chooseModule(OperationRunner& run) {
         run.outcome_.module = moduleToUse(run.catalogue, run.request_.module, identity.moduleType);
         run.outcome_.device = instrumentInfo(identity, *run.outcome_.module);
     } catch (const Failure& failure) {
-        refuse(run, failure.what());
+        run.fail(plainFailure(failure.what()));
     }
 }
 
@@ -58,9 +65,7 @@ void OperationSteps::nameSetupFile(OperationRunner& run) {
 
 void OperationSteps::readSetup(OperationRunner& run) {
     run.transferred_ = run.request_.setup;
-    const bool comparing = run.request_.kind == &Operations::compare;
-    run.startTransfer(run.transferred_, run.outcome_.device, Direction::Read,
-                      {run.request_.kind->action, comparing ? Named::Requested : Named::None});
+    run.startTransfer(run.transferred_, run.outcome_.device, Direction::Read);
 }
 
 namespace {
@@ -75,7 +80,7 @@ void takeRead(SetupRecord& read, OperationOutcome& outcome) {
 
 void OperationSteps::keepRead(OperationRunner& run) {
     takeRead(run.transferred_, run.outcome_);
-    run.openRow->named = Named::Transferred;
+    run.openRow_->named = Named::Transferred;
     try {
         if (run.request_.keep)
             run.request_.keep(run.transferred_, run.outcome_.setupFile);
@@ -96,15 +101,23 @@ void OperationSteps::chooseSerial(OperationRunner& run) {
         run.outcome_.device.serialText = serialToWrite(
             run.answered->serialText, run.request_.serialText, run.request_.nextSerial);
     } catch (const Failure& failure) {
-        refuse(run, failure.what());
+        run.fail(plainFailure(failure.what()));
     }
 }
 
 void OperationSteps::writeSetup(OperationRunner& run) {
     run.transferred_ = run.request_.setup;
     run.outcome_.setup = run.request_.setup;
-    run.startTransfer(run.transferred_, run.outcome_.device, Direction::Write,
-                      {kActionWrite, Named::Transferred});
+    run.openRow_->named = Named::Transferred;
+    try {
+        run.markBegun();
+    } catch (const Failure& failure) {
+        run.fail(plainFailure("Nothing was written into the instrument: the write could not be "
+                              "marked as begun first: " +
+                              std::string(failure.what())));
+        return;
+    }
+    run.startTransfer(run.transferred_, run.outcome_.device, Direction::Write);
 }
 
 void OperationSteps::readBack(OperationRunner& run) {
@@ -113,8 +126,7 @@ void OperationSteps::readBack(OperationRunner& run) {
     run.readInfo = {identity.serialText, identity.moduleType, identity.firmwareText(),
                     run.outcome_.device.leadCount};
     run.readBack = run.outcome_.setup;
-    run.startTransfer(run.readBack, run.readInfo, Direction::Read,
-                      {Operations::verify.action, Named::None});
+    run.startTransfer(run.readBack, run.readInfo, Direction::Read);
 }
 
 void OperationSteps::checkKept(OperationRunner& run) {
@@ -123,7 +135,7 @@ void OperationSteps::checkKept(OperationRunner& run) {
     run.outcome_.differences = verification.differences;
     if (!verification.failure) {
         run.outcome_.verified = true;
-        run.openRow->named = Named::ReadBack;
+        run.openRow_->named = Named::ReadBack;
         return;
     }
     // A save the instrument did not keep is a failed save; its detail names the fields.

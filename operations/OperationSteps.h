@@ -5,6 +5,11 @@ class OperationRunner;
 // The steps operations are made of; each takes the runner that runs it. A step that starts a
 // transfer or an identity request lets the runner go on once it has ended.
 struct OperationSteps {
+    // The record's row of the operation, opened at its first step so that a failure or a
+    // cancel at any later step is in the record.
+    static void openRow(OperationRunner& run);
+    // A verify's first step: the save's row closed, the verify's opened.
+    static void beginVerify(OperationRunner& run);
     // The instrument's identity: the one the request knows, or else asked for.
     static void askIdentity(OperationRunner& run);
     // Asked for again, whatever is known.
@@ -25,9 +30,4 @@ struct OperationSteps {
     static void readBack(OperationRunner& run);
     // What was read back against what was written, the identity included.
     static void checkKept(OperationRunner& run);
-
-private:
-    // Ends the operation with why; a write refused before anything went out is in the record
-    // all the same, saying why.
-    static void refuse(OperationRunner& run, const char* why);
 };

@@ -230,8 +230,11 @@ void DepartmentDelivery::readResults(Clock::time_point now) {
             version = PQgetisnull(result, 0, 0) ? 0 : std::atoi(PQgetvalue(result, 0, 0));
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && !failure) {
             const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
-            failure = StatementFault{oneLine(PQresultErrorMessage(result), connection),
-                                     state != nullptr ? state : ""};
+            // The server's reason without its severity and the statement's text it points into.
+            const char* primary = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
+            failure = StatementFault{
+                oneLine(primary != nullptr ? primary : PQresultErrorMessage(result), connection),
+                state != nullptr ? state : ""};
         }
         PQclear(result);
     }
@@ -348,6 +351,6 @@ void DepartmentDelivery::say(std::string why) {
     }
 }
 
-void DepartmentDelivery::lookAtQueue() {
-    waiting = queue.waiting();
+std::size_t DepartmentDelivery::lookAtQueue() {
+    return waiting = queue.waiting();
 }

@@ -62,6 +62,8 @@ public:
     bool answered() const { return versionAnswered; }
     // The rows waiting in the queue, as last seen.
     std::size_t waitingRows() const { return waiting; }
+    // Counts them now (on from the last count); throws Failure when the queue cannot be read.
+    std::size_t lookAtQueue();
     // Nothing to do before the next try: connected with an empty queue, or resting after a failure.
     bool atRest() const;
     // Why the record cannot be reached or refuses, or what became of lines of the queue that
@@ -89,7 +91,6 @@ private:
     void statementFailed(Clock::time_point now);
     void fail(Clock::time_point now, std::string why, bool refused);
     void say(std::string news);
-    void lookAtQueue();
 
     std::string connection;
     DepartmentQueue queue;

@@ -153,7 +153,10 @@ void appendTransferRow(const std::string& path, TransferRow row) {
 }
 
 void appendTransferRow(const ProgramSettings& settings, TransferRow row) {
-    const TransferRow recorded = recordedRow(std::move(row));
+    appendRecordedTransferRow(settings, recordedRow(std::move(row)));
+}
+
+void appendRecordedTransferRow(const ProgramSettings& settings, const TransferRow& recorded) {
     appendRecordedRow(transferHistoryPath(settings), recorded);
     if (settings.departmentRecord())
         appendQueuedRow(departmentQueuePath(settings),

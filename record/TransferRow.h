@@ -18,7 +18,8 @@ struct TransferRow {
     std::string setupFile;    // the setup file read or written; empty when none
     std::string setupSha256;  // setupDigest of the setup written, compared, or read when the read
                               // completed
-    std::string result;       // ok, failed or cancelled; a comparison's same or differs
+    std::string result;       // ok, failed, cancelled or interrupted; a comparison's same or
+                              // differs
     std::string detail;       // the failure's one-line reason; the fields a comparison found
                               // differing
     std::string user;
@@ -33,6 +34,8 @@ inline constexpr std::string_view kActionCompare = "compare";
 inline constexpr std::string_view kResultOk = "ok";
 inline constexpr std::string_view kResultFailed = "failed";
 inline constexpr std::string_view kResultCancelled = "cancelled";
+// The program ended while the transfer ran; recorded at the next start.
+inline constexpr std::string_view kResultInterrupted = "interrupted";
 inline constexpr std::string_view kResultSame = "same";
 inline constexpr std::string_view kResultDiffers = "differs";
 

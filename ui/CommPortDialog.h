@@ -10,10 +10,12 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 class QButtonGroup;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -23,7 +25,8 @@ class QPushButton;
 class QSpinBox;
 
 // "Comm Port Setting": picks COM 1 to 16 and shows what device each stands for, with the serial
-// ports this computer has and the network ports COM numbers stand for, from which the checked
+// ports this computer has, the network ports COM numbers stand for and every other device
+// zenset.sys names (as `mirafen-cli ports` lists them), from which the checked
 // COM n can be given another device, or a serial device server's port entered by host and port.
 // Every way of closing it counts as a choice: the caller stores changedDevices() and applies
 // chosenPort() after exec() whatever it returned.
@@ -40,6 +43,10 @@ public:
         // Lets go of the program's own port, so that a search can ask it too; the device it held,
         // empty for none.
         std::function<std::string()> releasePort;
+        // The device zenset.sys gives COM n (COMMDEVICE<n>); none when it gives none.
+        std::function<std::optional<std::string>(int comNumber)> storedDeviceOf{};
+        // How the search opens the ports (the files of TLS ports).
+        LineSettings lineSettings{};
     };
 
     // How often the list of ports is read again, so an adapter plugged in shows by itself.
@@ -69,7 +76,9 @@ private:
     // Checks the first COM n that stands for the device at path, or gives it to the checked one.
     int checkComNumberOf(const std::string& path);
     void refreshPorts();
-    std::vector<std::string> networkPortsOfComNumbers() const;
+    // The network ports the COM numbers stand for and the devices zenset.sys names that are not
+    // among the serial ports found, each once.
+    std::vector<std::string> namedPortsOfComNumbers(const std::vector<DiscoveredPort>& found) const;
     void showCheckedDevice();
     void portPicked(QListWidgetItem* item);
     std::string deviceOfPort(int comNumber) const;
@@ -82,14 +91,17 @@ private:
     // Drive the finder's lines; they go before it.
     std::vector<std::unique_ptr<EventLoopDriver>> searchDrivers;
     QLabel* checkedDevice = nullptr;
+    // What the checked device's kind of line does with the line's settings.
+    QLabel* checkedLine = nullptr;
     QListWidget* portList = nullptr;
     QLineEdit* pathEdit = nullptr;
     QTimer refreshTimer;
     QComboBox* networkProtocol = nullptr;
+    QCheckBox* networkTls = nullptr;
     QLineEdit* networkHost = nullptr;
     QSpinBox* networkPort = nullptr;
     std::vector<DiscoveredPort> shownPorts;
-    // The network ports the COM numbers stand for, listed after the serial ports.
-    std::vector<std::string> shownNetworkPorts;
+    // namedPortsOfComNumbers(), listed after the serial ports.
+    std::vector<std::string> shownNamedPorts;
     std::map<int, std::string> changed;
 };

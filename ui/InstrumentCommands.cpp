@@ -39,8 +39,10 @@ OperationOutcome InstrumentCommands::run(const OperationKind& kind) {
     request.setupFile = document.fileName;
 
     const InstrumentLink::PollHold pollStill(link);
-    OperationRunner runner(link.session(), std::move(request), catalogue,
-                           [this](const TransferRow& row) { appendTransferRow(settings, row); });
+    OperationRunner runner(
+        link.session(), std::move(request), catalogue,
+        [this](const TransferRow& row) { appendTransferRow(settings, row); },
+        begunOperationsFolder(settings));
     runner.start(link.driver().now());
     link.driver().wake();
     if (!runner.finished())

@@ -23,7 +23,9 @@ void MainWindow::runPortDialog(bool firstRun) {
                                const std::string held = instrumentPort().devicePath();
                                link->releasePort();
                                return held;
-                           }});
+                           },
+                           [this](int comNumber) { return settings.boundDevice(comNumber); },
+                           {.tls = settings.tlsFiles()}});
     // A first run offers the USB adapter plugged in, unless the port already names a device.
     if (firstRun && !settings.boundDevice(dialog.chosenPort())) {
         const std::vector<DiscoveredPort> found = listPorts();

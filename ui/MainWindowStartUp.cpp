@@ -1,8 +1,12 @@
+#include "operations/InterruptedOperations.h"
 #include "ui/AttachedInstrument.h"
 #include "ui/CautionDialog.h"
 #include "ui/LeadGrid.h"
 #include "ui/MainWindow.h"
+#include "ui/Messages.h"
 #include "ui/WelcomeDialog.h"
+
+#include <QStringList>
 
 void MainWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
@@ -14,6 +18,12 @@ void MainWindow::showEvent(QShowEvent* event) {
 }
 
 void MainWindow::runStartUpWork() {
+    // An operation of a program that ended midway is recorded, and said once, before any other.
+    QStringList interrupted;
+    for (const std::string& line : recordInterruptedOperations(settings))
+        interrupted << QString::fromStdString(line);
+    if (!interrupted.isEmpty())
+        showWarning(this, interrupted.join("\n\n"));
     bool portStored = true;
     reportPortFailure([this, &portStored] { portStored = link->connection().openStoredPort(); });
     if (!portStored) {

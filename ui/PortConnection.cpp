@@ -50,7 +50,8 @@ void PortConnection::reopenIfLost() {
 
 void PortConnection::openPort(std::uint8_t chosen) {
     currentPort_ = chosen;
-    port.open(settings.portDevice(chosen), {}, {.opened = {}, .failed = reportLaterFailure});
+    port.open(settings.portDevice(chosen), lineSettings(),
+              {.opened = {}, .failed = reportLaterFailure});
 }
 
 void PortConnection::fallBack() {
@@ -63,8 +64,12 @@ void PortConnection::fallBack() {
 
 void PortConnection::tryToOpen(const std::string& devicePath) {
     try {
-        port.open(devicePath);
+        port.open(devicePath, lineSettings());
     } catch (const PortError&) {
         // Polled again at the next tick, as a port that hung up is.
     }
+}
+
+LineSettings PortConnection::lineSettings() const {
+    return {.tls = settings.tlsFiles()};
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "device/LineSettings.h"
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -44,6 +46,8 @@ private:
     void fallBack();
     // Opens devicePath when it will; one that will not is tried again while the line is gone.
     void tryToOpen(const std::string& devicePath);
+    // As zenset.sys has them now: TLSCA and the rest may have been set meanwhile.
+    LineSettings lineSettings() const;
 
     ProgramSettings& settings;
     SessionPort& port;

@@ -226,6 +226,7 @@ TEST_F(CliDiffTest, ABenchIsComparedAtOnceOneLineEachAndEveryComparisonRecorded)
         EXPECT_NE(run.out.find(expected), std::string::npos) << expected << "\nin:\n" << run.out;
 
     // Without the silent one, something differs.
+    const std::string silent = devices.back();
     devices.pop_back();
     const CliRun json = runCli(onEvery({"diff", "ward.prp", "--json"}));
     EXPECT_EQ(json.status, 1) << json.err;
@@ -247,9 +248,12 @@ TEST_F(CliDiffTest, ABenchIsComparedAtOnceOneLineEachAndEveryComparisonRecorded)
     const std::vector<std::string> same{"00000001", ward, digest.out, "same", ""};
     const std::vector<std::string> differs{"00000002", ward, digest.out, "differs",
                                            "Lead 5 name, Test Frequency"};
+    // The silent one's comparison failed at its first request, and has its row too.
+    const std::vector<std::string> failed{"", ward, digest.out, "failed",
+                                          "No instrument answered on " + silent + " within 1 s."};
     // Each instrument's row goes in as its comparison ends, whichever ends first.
     std::ranges::sort(compared);
-    EXPECT_EQ(compared, (std::vector{same, same, differs, differs}));
+    EXPECT_EQ(compared, (std::vector{failed, same, same, differs, differs}));
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 #include "cli/CommandLine.h"
-#include "record/TransferHistory.h"
 #include "device/LineSettings.h"
 #include "device/SerialPort.h"
 #include "device/SessionPort.h"
 #include "operations/OperationTexts.h"
+#include "record/TransferHistory.h"
 #include "setup/SetupFields.h"
 #include "setup/SetupFile.h"
 #include "support/CliProcess.h"
@@ -646,19 +646,34 @@ protected:
     void SetUp() override {
         CliInstrumentTest::SetUp();
         writeFile(workFolder / "setup.prp", setupLines({"LEADNAME1=Arm", "LEADNAME4=Leg"}));
+        certificates = std::make_unique<TestCertificates>(root / "certificates");
     }
+
+    // Every kind of network port a server offers, the trusted ones too.
+    static std::vector<std::string> everyKind(const SerialServerProcess& server) {
+        return {server.rfc2217Name(), server.tcpName(), server.rfc2217TlsName(),
+                server.tcpTlsName()};
+    }
+    // zenset.sys: COMM 4 stands for name, with the bench's certificate.
+    void writeSettings(const std::string& name) {
+        writeFile(dataFolder / "zenset.sys",
+                  lines({"COMMPORT=1", "COMMDEVICE4=" + name}) +
+                      TestCertificates::settingsLines(certificates->bench()));
+    }
+
+    std::unique_ptr<TestCertificates> certificates;
 };
 
-TEST_F(CliNetworkTest, EveryInstrumentCommandWorksThroughBothKindsOfServer) {
+TEST_F(CliNetworkTest, EveryInstrumentCommandWorksThroughEveryKindOfServer) {
     startInstrument();
     std::vector<std::string> expected;
-    for (const bool telnet : {true, false}) {
+    for (std::size_t kind = 0; kind < 4; ++kind) {
         // A server of its own for each kind: a server lets go of a device some time after its
         // client has gone.
-        SerialServerProcess server(root, device, device);
-        const std::string name = telnet ? server.rfc2217Name() : server.tcpName();
+        SerialServerProcess server(root, device, device, certificates.get());
+        const std::string name = everyKind(server)[kind];
         SCOPED_TRACE(name);
-        writeFile(dataFolder / "zenset.sys", lines({"COMMPORT=1", "COMMDEVICE4=" + name}));
+        writeSettings(name);
 
         const CliRun identify = runCli({"identify", "--port", "4", "--json"});
         EXPECT_EQ(identify.status, 0) << identify.err;
@@ -687,16 +702,18 @@ TEST_F(CliNetworkTest, EveryInstrumentCommandWorksThroughBothKindsOfServer) {
 }
 
 TEST_F(CliNetworkTest, AServerGoneMidwayEndsTheWriteAtOnceAndOneBackServesAgain) {
-    for (const bool telnet : {true, false}) {
-        SCOPED_TRACE(telnet ? "rfc2217" : "tcp");
-        TraceWatch trace(root / (telnet ? "trace-telnet" : "trace-raw"));
+    for (std::size_t kind = 0; kind < 4; ++kind) {
+        SCOPED_TRACE(kind);
+        TraceWatch trace(root / ("trace-" + std::to_string(kind)));
         // Slow enough that the server is gone before the write is through; it goes once the
         // identity was written.
         sim = std::make_unique<SimulatorProcess>(
             std::vector<std::string>{"--module", "2", "--line-rate", "1200", "--trace"},
             trace.path);
-        SerialServerProcess server(root, sim->terminalPath(), sim->terminalPath());
-        const std::string name = telnet ? server.rfc2217Name() : server.tcpName();
+        SerialServerProcess server(root, sim->terminalPath(), sim->terminalPath(),
+                                   certificates.get());
+        const std::string name = everyKind(server)[kind];
+        writeSettings(name);
         std::thread pull([&] {
             EXPECT_TRUE(trace.waitFor("recv 55 0C 10"));
             server.stop(SIGKILL);
@@ -737,7 +754,9 @@ TEST_F(CliNetworkTest, ASecondClientIsToldThePortIsBusyAndAServerAwayThatItCanno
 
         const CliRun second = runCli({"identify", "--device", name});
         EXPECT_EQ(second.status, 1);
-        EXPECT_NE(second.err.find(name + ": Device or resource busy (the server said: Port"),
+        EXPECT_NE(second.err.find(name + ": the server turned this computer away: another "
+                                         "computer or program holds the instrument's port (the "
+                                         "server said: Port"),
                   std::string::npos)
             << second.err;
     }

@@ -93,6 +93,19 @@ TEST_F(ProgramSettingsTest, CommDeviceComesFromSettingsOrDefaultsToSerialPort) {
     EXPECT_EQ(settings.commDevice(13), "/dev/ttyS12");
 }
 
+TEST_F(ProgramSettingsTest, TheFilesOfTrustedPortsAreTakenFromTheDataFolderUnlessAbsolute) {
+    EXPECT_EQ(settings.tlsFiles(), TlsFiles{});
+
+    writeFile(settingsFile(),
+              "TLSCA=/etc/mirafen/ca.pem\r\nTLSCERT=bench-a.pem\r\nTLSKEY=keys/../bench-a.key\r\n");
+    const std::string folder = settings.dataFolder();
+    EXPECT_EQ(settings.tlsFiles(),
+              (TlsFiles{"/etc/mirafen/ca.pem", folder + "/bench-a.pem", folder + "/bench-a.key"}));
+
+    writeFile(settingsFile(), "TLSCA=\r\nTLSCERT=bench-a.pem\r\n");
+    EXPECT_EQ(settings.tlsFiles(), (TlsFiles{"", folder + "/bench-a.pem", ""}));
+}
+
 TEST_F(ProgramSettingsTest, ASettingsFileThatCannotBeOpenedHoldsNoPortAndTakesNone) {
     // A folder in the settings file's place cannot be opened as a file, even by root.
     std::filesystem::remove(settingsFile());

@@ -45,8 +45,10 @@ TEST_F(DepartmentStatusTest, TheLineSaysHowTheRecordStandsWhileTheWindowDelivers
     {
         DepartmentStatus refused(nullptr, settings);
         EXPECT_FALSE(refused.isHidden());
-        waitForText(refused, "Department's record refused: FATAL:  database \"nosuch\" does not "
-                             "exist; 3 row(s) wait");
+        waitForText(refused,
+                    "Department's record refused: the department's record refused the connection "
+                    "(FATAL:  database \"nosuch\" does not exist): check RECORD= in zenset.sys, "
+                    "or ask the record's administrator; 3 row(s) wait");
     }
     EXPECT_EQ(queuedRowCount(departmentQueuePath(settings)), 3u);
 

@@ -35,6 +35,12 @@ void drain(int outFd, int errFd, CliRun& run) {
     }
 }
 
+std::vector<std::string> cliWords(const std::vector<std::string>& arguments) {
+    std::vector<std::string> words{MIRAFEN_CLI_PATH};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    return words;
+}
+
 } // namespace
 
 CliRun runCli(const std::vector<std::string>& arguments, const std::string& input) {
@@ -52,8 +58,7 @@ CliRun runCli(const std::vector<std::string>& arguments, const std::string& inpu
     if (!input.empty())
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input.c_str(), O_RDONLY, 0);
 
-    std::vector<std::string> words{MIRAFEN_CLI_PATH};
-    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> words = cliWords(arguments);
     std::vector<char*> argv = argumentVector(words);
 
     pid_t pid = -1;
@@ -67,4 +72,30 @@ CliRun runCli(const std::vector<std::string>& arguments, const std::string& inpu
     if (started && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
         run.status = WEXITSTATUS(status);
     return run;
+}
+
+RunningCli::RunningCli(const std::vector<std::string>& arguments) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (const int fd : {STDOUT_FILENO, STDERR_FILENO})
+        posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> words = cliWords(arguments);
+    std::vector<char*> argv = argumentVector(words);
+    if (posix_spawn(&pid, MIRAFEN_CLI_PATH, &actions, nullptr, argv.data(), environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+}
+
+RunningCli::~RunningCli() {
+    stop();
+}
+
+int RunningCli::stop(int signal) {
+    if (pid <= 0)
+        return -1;
+    kill(pid, signal);
+    int status = 0;
+    const pid_t ended = waitpid(pid, &status, 0);
+    pid = -1;
+    return ended > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -1,7 +1,7 @@
+#include "operations/OperationTexts.h"
 #include "record/HistoryTime.h"
 #include "record/SetupDigest.h"
 #include "record/TransferHistory.h"
-#include "operations/OperationTexts.h"
 #include "setup/SetupFile.h"
 #include "support/ServedInstrument.h"
 #include "support/WindowTest.h"
@@ -675,6 +675,35 @@ TEST_F(DeviceTransferTest, AFailureIsRecordedBeforeItsMessageAndThePollWaitsForI
     const int answered = instrument.answeredCount();
     pollTick();
     EXPECT_TRUE(waitUntil([&] { return instrument.answeredCount() == answered + 1; }));
+}
+
+// A Cancel while the verify asks the instrument for its identity ends the verify, which has its
+// own row beside the save's; the save's mark is gone.
+TEST_F(DeviceTransferTest, ACancelWhileTheVerifyAsksForTheIdentityLeavesTheVerifysRow) {
+    writeFile(dataFolder / "zenset.sys", readFile(dataFolder / "zenset.sys") + "VERIFYSAVE=1\r\n");
+    startWindow();
+    connectInstrument();
+    // The save's ten requests are acknowledged, then the instrument falls silent.
+    const int saved = instrument.answeredCount() + 10;
+    instrument.afterAnswer = [&](int answered) {
+        if (answered == saved)
+            instrument.setFaults(silence());
+    };
+    modals.answer("Zentiq Transfer", [this](QWidget& dialog) {
+        ASSERT_TRUE(waitUntil([this] { return window->instrumentSession().identityPending(); }));
+        qobject_cast<QDialog*>(&dialog)->reject();
+    });
+
+    button("deviceSaveButton")->click();
+
+    EXPECT_TRUE(modals.messages.isEmpty()) << modals.messages.join('|').toStdString();
+    std::vector<std::vector<std::string>> rows;
+    for (const TransferRow& row : readTransferHistory(dataFolder / "history.csv").rows)
+        rows.push_back({row.action, row.result, row.serialBefore, row.serialAfter});
+    EXPECT_EQ(rows,
+              (std::vector<std::vector<std::string>>{{"write", "ok", "00001234", "00001234"},
+                                                     {"verify", "cancelled", "00001234", "00001234"}}));
+    EXPECT_TRUE(std::filesystem::is_empty(dataFolder / "begun"));
 }
 
 } // namespace

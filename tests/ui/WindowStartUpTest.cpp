@@ -1,3 +1,5 @@
+#include "record/BegunOperations.h"
+#include "record/TransferHistory.h"
 #include "support/Closings.h"
 #include "support/WindowTest.h"
 
@@ -36,6 +38,45 @@ TEST_F(WindowTest, StartsWithAnEmptyGridAndNoInstrument) {
     EXPECT_EQ(texts, QStringList({"16 Lead Sixteen", "17 Lead Seventeen", "2 Lead Pair",
                                   "20 Lead Twenty", "32 Lead Thirty-two", "33 Lead Thirty-three",
                                   "40 Lead Forty", "70 Lead Seventy"}));
+}
+
+// A save whose program ended midway (its mark left, unlocked) is recorded at the next start as
+// interrupted, and said once, naming the instrument and the file.
+TEST_F(WindowTest, ASaveCutOffBeforeThisStartIsRecordedAndSaidOnce) {
+    {
+        TransferRow row;
+        row.program = "mirafen";
+        row.action = "write";
+        row.device = "/dev/ttyUSB0";
+        row.serialBefore = "00001001";
+        row.serialAfter = "00001002";
+        row.module = "8";
+        row.setupFile = "/home/tech/ward5.prp";
+        BegunOperation cutOff((dataFolder / "begun").string(), row);
+        cutOff.acknowledged(3, 10);
+    }
+    for (const bool first : {true, false}) {
+        SCOPED_TRACE(first ? "first start" : "the start after");
+        modals.titles.clear();
+        modals.messages.clear();
+        startWindow();
+
+        ASSERT_EQ(modals.messages.size(), first ? 1 : 0);
+        if (first) {
+            for (const char* named :
+                 {"instrument 00001001 on /dev/ttyUSB0", "/home/tech/ward5.prp",
+                  "the instrument acknowledged leads 1 to 2 of the new setup before the program "
+                  "ended; write it again",
+                  "interrupted"})
+                EXPECT_TRUE(modals.messages[0].contains(named))
+                    << named << " in " << modals.messages[0].toStdString();
+        }
+        const std::vector<TransferRow> rows = readTransferHistory(dataFolder / "history.csv").rows;
+        ASSERT_EQ(rows.size(), 1U);
+        EXPECT_EQ(rows[0].result, "interrupted");
+        EXPECT_EQ(rows[0].serialAfter, "00001002");
+        window.reset();
+    }
 }
 
 TEST_F(WindowTest, ShowsTheFirstRunDialogsOnlyWhileNoPortIsStored) {
