@@ -19,7 +19,8 @@ using LibpqConnection = std::unique_ptr<pg_conn, void (*)(pg_conn*)>;
 // server certificate's check and the password file. A connection string that gives hostaddr or
 // a Unix socket's folder needs no look-up; a host named only in a service file is libpq's to
 // look up. Its owner waits on descriptor() as wantsToRead() and wantsToWrite() say, calls
-// proceed() when it is ready, and keeps the time.
+// proceed() when it is ready (never before: libpq goes on with a connection only once its socket
+// is ready), and keeps the time. It may have failed as soon as it is made.
 class DepartmentConnector {
 public:
     // connection: a libpq connection string or service=NAME.

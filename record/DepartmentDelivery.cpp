@@ -134,11 +134,15 @@ void DepartmentDelivery::connect(Clock::time_point now) {
     connector = std::make_unique<DepartmentConnector>(connection);
     phase = Phase::connecting;
     answerBy = now + kAnswerTime;
-    pollConnection(now);
+    takeConnection(now);
 }
 
 void DepartmentDelivery::pollConnection(Clock::time_point now) {
     connector->proceed();
+    takeConnection(now);
+}
+
+void DepartmentDelivery::takeConnection(Clock::time_point now) {
     if (connector->failed()) {
         const std::string message = connector->failure();
         fail(now, connectionFailure(message, connection), isConnectionRefusal(message));

@@ -81,6 +81,8 @@ private:
 
     void connect(Clock::time_point now);
     void pollConnection(Clock::time_point now);
+    // Goes on once the connector has connected or failed.
+    void takeConnection(Clock::time_point now);
     void ask(Clock::time_point now, Question question);
     void sendBatch(Clock::time_point now);
     bool send(const std::string& statement, const std::vector<std::string>& values);

@@ -24,7 +24,7 @@ void DepartmentPages::ask(TimePoint now, const std::optional<std::string>& after
         }
         connector = std::make_unique<DepartmentConnector>(connection);
         answerBy = now + kAnswerTime;
-        advance(now);
+        takeConnection(now);
     }
 }
 
@@ -60,10 +60,7 @@ void DepartmentPages::timePassed(TimePoint now) {
 void DepartmentPages::advance(TimePoint now) {
     if (connector) {
         connector->proceed();
-        if (connector->failed())
-            fail(connectionFailure(connector->failure(), connection));
-        else if (connector->connected())
-            connected(now);
+        takeConnection(now);
         return;
     }
     if (!conn)
@@ -85,7 +82,13 @@ void DepartmentPages::advance(TimePoint now) {
         send(now);
 }
 
-void DepartmentPages::connected(TimePoint now) {
+void DepartmentPages::takeConnection(TimePoint now) {
+    if (connector->failed()) {
+        fail(connectionFailure(connector->failure(), connection));
+        return;
+    }
+    if (!connector->connected())
+        return;
     conn = connector->take();
     connector.reset();
     if (wanted)

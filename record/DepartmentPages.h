@@ -51,7 +51,8 @@ private:
     };
 
     void advance(TimePoint now);
-    void connected(TimePoint now);
+    // Goes on once the connector has connected or failed.
+    void takeConnection(TimePoint now);
     void send(TimePoint now);
     void readAnswer();
     void answered();

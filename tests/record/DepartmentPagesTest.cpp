@@ -121,7 +121,10 @@ TEST_F(DepartmentPagesTest, AHostNameIsLookedUpAndAServerThatNeverAnswersIsSaid)
     LoopbackServer silent;
     pages = std::make_unique<DepartmentPages>("host=localhost port=" + silent.port() + " dbname=x");
     pages->ask(Clock::now(), std::nullopt, "", 500);
-    auto accepted = std::async(std::launch::async, [&silent] { silent.accept(); });
+    auto accepted = std::async(std::launch::async, [&silent] {
+        silent.accept();
+        silent.receive(8); // what libpq sends first, once it knows it is connected
+    });
     EXPECT_TRUE(driveUntil(*pages, [&accepted] {
         return accepted.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     }));

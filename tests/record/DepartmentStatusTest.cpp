@@ -119,7 +119,10 @@ TEST_F(DepartmentStatusTest, AServerThatNeverAnswersLeavesTransferHistoryAnsweri
     HistoryDialog dialog(nullptr, settings, clock.function());
     auto* trouble = dialog.findChild<QLabel*>("badLinesText");
 
-    auto accepted = std::async(std::launch::async, [&silent] { silent.accept(); });
+    auto accepted = std::async(std::launch::async, [&silent] {
+        silent.accept();
+        silent.receive(8); // what libpq sends first, once it knows it is connected
+    });
     dialog.findChild<QComboBox*>("recordChoice")->setCurrentIndex(1);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return accepted.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
