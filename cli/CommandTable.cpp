@@ -1,9 +1,9 @@
 #include "cli/CommandTable.h"
 
 #include "config/ComPorts.h"
-#include "record/HistoryTime.h"
 #include "device/SerialNumber.h"
 #include "device/SessionTiming.h"
+#include "record/HistoryTime.h"
 
 #include <algorithm>
 #include <array>
@@ -171,6 +171,13 @@ constexpr OptionRow kSerialWanted{
     "only the rows of the instrument whose serial number was S before or\n"
     "after the transfer (digits: 42 is 00000042)"};
 
+constexpr OptionRow kInstrumentWanted{
+    {"--instrument", "", "S"},
+    [](Invocation& invocation, std::string_view value) { invocation.instrumentWanted = value; },
+    "only the rows of the instrument that holds the serial number S now\n"
+    "(or held it last), under each number it had: a write that changed\n"
+    "its serial number renumbered it"};
+
 constexpr OptionRow kActionWanted{
     {"--action", "", "ACTION"},
     [](Invocation& invocation, std::string_view value) { invocation.actionWanted = value; },
@@ -293,6 +300,7 @@ constexpr std::array kDiffOptions{
 
 constexpr std::array kHistoryOptions{
     TakenOption{&kSerialWanted},
+    TakenOption{&kInstrumentWanted},
     TakenOption{&kActionWanted},
     TakenOption{&kResultWanted},
     TakenOption{&kSince},
@@ -300,9 +308,10 @@ constexpr std::array kHistoryOptions{
     TakenOption{&kDepartment},
     TakenOption{&kJson, "print a JSON array of the rows, their members named as the columns"}};
 
-constexpr std::array kInstrumentsOptions{
-    TakenOption{&kJson, "print a JSON array, an object for each instrument with its serial number\n"
-                        "and its last write, verify and compare (null when none)"}};
+constexpr std::array kInstrumentsOptions{TakenOption{
+    &kJson, "print a JSON array, an object for each instrument with its serial number,\n"
+            "the numbers it had (was) and its last write, verify and compare (null\n"
+            "when none)"}};
 
 constexpr std::array<CommandRow, 9> kCommands{{
     {
@@ -377,7 +386,8 @@ the setup file FILE as the window saves one: a new file gets all 263 lines, an e
 one has its keys rewritten in place and keeps its other lines. Leads beyond the module's
 lead count are written unnamed and not skipped. The lead count comes from the module
 catalogue (Modules.dat in the working directory, else in the data folder, else in
-$XDG_DATA_DIRS/mirafen); a module type the catalogue does not know is a failure. A FILE
+$XDG_DATA_DIRS/mirafen); with a module type the catalogue does not know, the settings
+are read without the leads, and a line on standard error says so. A FILE
 that cannot be written is a failure before the instrument is read; nothing is written when
 the transfer fails. From several instruments, FILE holds {serial}, which stands for each
 one's serial number.
@@ -467,8 +477,8 @@ reported).
         .name = "history",
         .brief = "",
         .summary = "the record of transfers",
-        .synopsis = R"(history [--serial S] [--action ACTION] [--result RESULT] [--since WHEN]
-                           [--until WHEN] [--department] [--json])",
+        .synopsis = R"(history [--serial S] [--instrument S] [--action ACTION] [--result RESULT]
+                           [--since WHEN] [--until WHEN] [--department] [--json])",
         .description =
             R"(Prints the record of transfers, history.csv in the data folder: one row for every load
 from and save to an instrument by mirafen or mirafen-cli, failed and cancelled ones too,
@@ -483,7 +493,7 @@ identify leave no row; an operation leaves one whatever becomes of it after its 
 hand, damaged) are named on standard error and left out; the rest is shown. A missing file
 is an empty record; a file that cannot be read is a failure. With --department, the same
 rows of every bench come from the department's record (RECORD= in zenset.sys), oldest
-first, their time as each bench wrote it.
+first in the order the benches made them, their time as each bench wrote it.
 )",
         .options = kHistoryOptions,
         .positionals = kNoPositionals,
@@ -502,9 +512,14 @@ record holds it, 2026-12-10T22:31:05+01:00.
         .synopsis = "instruments [--json]",
         .description =
             R"(Asks the department's record (RECORD= in zenset.sys: a libpq connection string or
-service=NAME) for every serial number an instrument held after a write, verify or compare by
-any bench, and prints each with its last write, verify and compare: the time as that bench
-wrote it, the computer, the setup file, its digest and the result; - where there was none.
+service=NAME) for every instrument seen in a write, verify or compare by any bench, and
+prints each under the serial number it holds now, with the numbers it had (was 00001001),
+and its last write, verify and compare under any of them, in the order the benches made the
+rows: the time as that bench wrote it, the computer, the setup file, its digest and the
+result; - where there was none. A write whose serial number after differs from the one
+before renumbers the instrument (one that left the number unknown does not), so that a
+number no instrument holds any more is not listed; a number given again to another
+instrument is that one's from then on.
 )",
         .options = kInstrumentsOptions,
         .positionals = kNoPositionals,

@@ -54,6 +54,8 @@ struct Invocation {
     std::optional<std::chrono::sys_seconds> until; // history: the rows before this time
     std::optional<std::string> actionWanted;       // history: the rows of this action
     std::optional<std::string> resultWanted;       // history: the rows of this result
+    // history: the rows of the instrument that holds this number, under each number it had
+    std::optional<std::string> instrumentWanted;
     bool department = false; // history: the department's record instead of this computer's
 
     // It names more than one instrument.

@@ -9,6 +9,7 @@
 #include "device/SerialNumber.h"
 #include "device/SerialPortDiscovery.h"
 #include "operations/InstrumentInfo.h"
+#include "operations/TransferRecord.h"
 #include "setup/Failure.h"
 #include "setup/SetupFile.h"
 #include "sheet/SetupSheet.h"
@@ -34,6 +35,13 @@ std::string boundComNumbers(const ProgramSettings& settings, const DiscoveredPor
             text += (text.empty() ? "COMM " : ", COMM ") + std::to_string(comNumber);
     }
     return text;
+}
+
+// Two numbers for one device: whichever is chosen, the port is the same.
+std::string sharedDeviceWarning(const std::string& comNumbers, const std::string& devicePath) {
+    if (comNumbers.find(',') == std::string::npos)
+        return {};
+    return "Warning: " + comNumbers + " stand for one device, " + devicePath + ".\n";
 }
 
 // Every serial port of this computer and each device zenset.sys names, each once.
@@ -80,6 +88,7 @@ int listPorts(const CommandContext& context) {
         if (!comNumbers.empty())
             line = padded(line, pathWidth + 2 + descriptionWidth) + "  " + comNumbers;
         context.out << line << '\n';
+        context.err << sharedDeviceWarning(comNumbers, path);
     }
     return kExitSuccess;
 }
@@ -122,6 +131,9 @@ std::vector<std::string> devicePaths(const CommandContext& context) {
 InstrumentJobs plannedJobs(const CommandContext& context, const OperationKind& kind,
                            const ModuleCatalogue& catalogue, const SetupRecord& setup = {}) {
     const Invocation& invocation = context.invocation;
+    // An entry of the catalogue that was left out may be the module an instrument reports.
+    for (const std::string& leftOut : catalogue.listing().leftOut)
+        context.err << terminalSafe(leftOut) << '\n';
     OperationRequest request;
     request.kind = &kind;
     request.program = "mirafen-cli";
@@ -235,6 +247,14 @@ void reportBatch(const CommandContext& context, const InstrumentJobs& jobs,
 void serve(const CommandContext& context, InstrumentJobs& jobs,
            const std::function<void(const InstrumentJob&)>& reportOne) {
     const std::optional<Failure> recordFailure = run(context, jobs);
+    // A read or comparison without a module says that it left the leads out, as its row does.
+    for (const InstrumentJob& job : jobs)
+        if (const std::optional<std::string>& why = job.outcome().leadsLeftOut;
+            why && !job.failure())
+            context.err << (context.invocation.isBatch()
+                                ? terminalSafe(job.request().devicePath) + ": "
+                                : "")
+                        << terminalSafe(leadsLeftOutText(job.kind().action, *why)) << '\n';
     if (context.invocation.isBatch())
         return reportBatch(context, jobs, recordFailure);
     reportOne(onlyJob(context, jobs, recordFailure));
@@ -242,7 +262,10 @@ void serve(const CommandContext& context, InstrumentJobs& jobs,
 }
 
 std::string moduleText(const InstrumentJob& job) {
-    return terminalText(job.outcome().module->listText);
+    const OperationOutcome& outcome = job.outcome();
+    return outcome.module ? terminalText(outcome.module->listText)
+                          : "module " + std::to_string(outcome.device.moduleType) +
+                                ", not in the module catalogue";
 }
 
 // The sheet of the setup read, naming the instrument it came from.

@@ -109,10 +109,12 @@ std::optional<std::string> ProgramSettings::boundDevice(int comNumber) const {
 
 std::optional<std::string> ProgramSettings::boundDeviceIn(const KeyValueText& settings,
                                                           int comNumber) {
-    const auto device = settings.getValue(commDeviceKey(comNumber));
-    if (!device || device->empty())
+    const auto value = settings.getValue(commDeviceKey(comNumber));
+    // Blanks around the path are the file's layout, never part of a device's name.
+    const std::string_view device = value ? trimBlanks(*value) : std::string_view();
+    if (device.empty())
         return std::nullopt;
-    return std::string(*device);
+    return std::string(device);
 }
 
 void ProgramSettings::storeCommDevices(const std::map<int, std::string>& devices) const {

@@ -14,7 +14,7 @@ Steps identifySteps(const OperationRequest&) {
 }
 
 Steps readSteps(const OperationRequest&) {
-    return {S::openRow,       S::askIdentity, S::chooseModule,
+    return {S::openRow,       S::askIdentity, S::chooseModuleToRead,
             S::nameSetupFile, S::readSetup,   S::keepRead};
 }
 
@@ -32,7 +32,7 @@ Steps writeSteps(const OperationRequest& request) {
 }
 
 Steps compareSteps(const OperationRequest&) {
-    return {S::openRow, S::askIdentity, S::chooseModule, S::readSetup, S::compareRead};
+    return {S::openRow, S::askIdentity, S::chooseModuleToRead, S::readSetup, S::compareRead};
 }
 
 } // namespace

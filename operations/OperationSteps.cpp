@@ -42,14 +42,26 @@ void OperationSteps::reportModule(OperationRunner& run) {
     run.outcome_.module = run.catalogue.lookup(run.answered->moduleType);
 }
 
-void OperationSteps::chooseModule(OperationRunner& run) {
+void OperationSteps::takeModule(OperationRunner& run) {
     const DeviceIdentity& identity = *run.answered;
     run.outcome_.device = {identity.serialText, identity.moduleType, identity.firmwareText(), 0};
+    run.outcome_.module = moduleToUse(run.catalogue, run.request_.module, identity.moduleType);
+    run.outcome_.device = instrumentInfo(identity, *run.outcome_.module);
+}
+
+void OperationSteps::chooseModule(OperationRunner& run) {
     try {
-        run.outcome_.module = moduleToUse(run.catalogue, run.request_.module, identity.moduleType);
-        run.outcome_.device = instrumentInfo(identity, *run.outcome_.module);
+        takeModule(run);
     } catch (const Failure& failure) {
         run.fail(plainFailure(failure.what()));
+    }
+}
+
+void OperationSteps::chooseModuleToRead(OperationRunner& run) {
+    try {
+        takeModule(run);
+    } catch (const Failure& failure) {
+        run.outcome_.leadsLeftOut = failure.what();
     }
 }
 

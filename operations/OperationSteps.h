@@ -18,6 +18,10 @@ struct OperationSteps {
     static void reportModule(OperationRunner& run);
     // The module transferred: chosen, or the instrument's own; fails when there is none.
     static void chooseModule(OperationRunner& run);
+    // The module whose leads are read, as chooseModule finds it; with none, reading writes
+    // nothing and is not refused: the settings are read without the leads, and the outcome says
+    // why.
+    static void chooseModuleToRead(OperationRunner& run);
     static void nameSetupFile(OperationRunner& run);
     static void readSetup(OperationRunner& run);
     // After a read: the setup read is the outcome's, and kept.
@@ -30,4 +34,9 @@ struct OperationSteps {
     static void readBack(OperationRunner& run);
     // What was read back against what was written, the identity included.
     static void checkKept(OperationRunner& run);
+
+private:
+    // The module chooseModule takes, with the instrument's device information; throws Failure
+    // when there is none.
+    static void takeModule(OperationRunner& run);
 };

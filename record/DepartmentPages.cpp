@@ -12,7 +12,7 @@ DepartmentPages::~DepartmentPages() = default;
 
 void DepartmentPages::ask(TimePoint now, const std::optional<std::string>& after,
                           const std::string& serialPart, std::size_t count) {
-    wanted = Question{departmentPageQuestion(after, serialPart, count), count};
+    wanted = Question{departmentPageQuery(after, serialPart, count), count};
     answer.reset();
     failure.reset();
     if (conn && !sent)
@@ -98,14 +98,14 @@ void DepartmentPages::takeConnection(TimePoint now) {
 void DepartmentPages::send(TimePoint now) {
     sent = std::move(wanted);
     wanted.reset();
-    page = {};
+    page.reset();
     answerFailure.reset();
     std::vector<const char*> values;
-    for (const std::string& value : sent->text.values)
+    for (const std::string& value : sent->query.values)
         values.push_back(value.c_str());
-    if (PQsendQueryParams(conn.get(), sent->text.statement.c_str(), static_cast<int>(values.size()),
-                          nullptr, values.data(), nullptr, nullptr, 0) != 1 ||
-        PQsetSingleRowMode(conn.get()) != 1) {
+    if (PQsendQueryParams(conn.get(), sent->query.statement.c_str(),
+                          static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr,
+                          0) != 1) {
         fail(connectionFailure(PQerrorMessage(conn.get()), connection));
         return;
     }
@@ -123,11 +123,11 @@ void DepartmentPages::readAnswer() {
             answered();
             return;
         }
-        const ExecStatusType status = PQresultStatus(result);
-        if (status == PGRES_SINGLE_TUPLE && !answerFailure)
-            addDepartmentPageRow(page, result, sent->count);
-        else if (status != PGRES_TUPLES_OK && status != PGRES_SINGLE_TUPLE && !answerFailure &&
-                 !isEmptyRecord(result))
+        if (PQresultStatus(result) == PGRES_TUPLES_OK)
+            page = departmentPageIn(result, sent->count);
+        else if (isEmptyRecord(result))
+            page = DepartmentPage{};
+        else if (!answerFailure)
             answerFailure = oneLine(PQresultErrorMessage(result), connection);
         PQclear(result);
     }
@@ -137,8 +137,8 @@ void DepartmentPages::answered() {
     sent.reset();
     if (wanted)
         return; // a question asked since: its answer is the one wanted
-    if (answerFailure)
-        failure = std::move(answerFailure);
+    if (answerFailure || !page)
+        failure = answerFailure.value_or("the department's record gave no answer");
     else
         answer = std::move(page);
     answerBy = TimePoint::max();

@@ -46,7 +46,7 @@ public:
 
 private:
     struct Question {
-        DepartmentQuestion text;
+        DepartmentQuery query;
         std::size_t count;
     };
 
@@ -66,7 +66,7 @@ private:
     // wanted.
     std::optional<Question> wanted;
     std::optional<Question> sent;
-    DepartmentPage page;
+    std::optional<DepartmentPage> page;
     std::optional<std::string> answerFailure;
     TimePoint answerBy = TimePoint::max();
     std::optional<DepartmentPage> answer;

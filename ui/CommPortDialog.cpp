@@ -169,7 +169,11 @@ QLayout* CommPortDialog::buildDeviceRows() {
     connect(pathEdit, &QLineEdit::returnPressed, this, useTypedPath);
 
     auto* typed = new QHBoxLayout;
-    typed->addWidget(new QLabel(tr("Other device:"), this));
+    auto* typedCaption = new QLabel(tr("Other device:"), this);
+    typedCaption->setBuddy(pathEdit);
+    // Else a screen reader names the field after the group around it, "Device".
+    pathEdit->setAccessibleName(tr("Other device"));
+    typed->addWidget(typedCaption);
     typed->addWidget(pathEdit, 1);
     typed->addWidget(use);
 
@@ -277,19 +281,32 @@ void CommPortDialog::done(int result) {
     // is applied, so that the chosen port can be opened.
     searchDrivers.clear();
     finder.reset();
+    if (std::exchange(askingHeldPort, false))
+        services.heldPort.stopAsking();
     QDialog::done(result);
 }
 
 void CommPortDialog::findInstrument() {
-    // The port this program holds is asked first: the instrument is most likely there.
+    // The port this program holds is asked through its own line, which keeps it: the poll goes
+    // on there, and the instrument is most likely there.
+    const CommPortDialog::HeldPort& held = services.heldPort;
+    heldDevice = held.device ? held.device() : std::string();
+    foundOnHeldPort.reset();
+    askingHeldPort = !heldDevice.empty() && held.ask && held.stopAsking;
+    if (askingHeldPort)
+        held.ask(
+            std::chrono::duration_cast<std::chrono::milliseconds>(InstrumentFinder::kAnswerTime),
+            [this](const std::optional<DeviceIdentity>& identity) {
+                // Taken from the dialog's loop: the line's own call is under way.
+                QMetaObject::invokeMethod(
+                    this, [this, identity] { heldPortAnswered(identity); }, Qt::QueuedConnection);
+            });
     std::vector<std::string> paths;
-    if (services.releasePort)
-        if (std::string held = services.releasePort(); !held.empty())
-            paths.push_back(std::move(held));
-    const auto add = [&paths](const std::string& path) {
-        if (std::ranges::none_of(paths, [&path](const std::string& known) {
-                return known == path || isSameDevice(known, path);
-            }))
+    const auto add = [this, &paths](const std::string& path) {
+        const auto same = [&path](const std::string& known) {
+            return known == path || isSameDevice(known, path);
+        };
+        if (!same(heldDevice) && std::ranges::none_of(paths, same))
             paths.push_back(path);
     };
     for (const DiscoveredPort& port : shownPorts)
@@ -310,8 +327,17 @@ void CommPortDialog::findInstrument() {
     });
 }
 
+void CommPortDialog::heldPortAnswered(const std::optional<DeviceIdentity>& identity) {
+    if (!askingHeldPort)
+        return;
+    askingHeldPort = false;
+    if (identity)
+        foundOnHeldPort = InstrumentFinder::Found{heldDevice, *identity};
+    searchEnded();
+}
+
 void CommPortDialog::searchEnded() {
-    if (!finder)
+    if (!finder || !finder->finished() || askingHeldPort)
         return;
     showSearchResult();
     searchDrivers.clear();
@@ -320,7 +346,8 @@ void CommPortDialog::searchEnded() {
 }
 
 void CommPortDialog::showSearchResult() {
-    const std::optional<InstrumentFinder::Found>& found = finder->found();
+    const std::optional<InstrumentFinder::Found>& found =
+        foundOnHeldPort ? foundOnHeldPort : finder->found();
     if (!found) {
         QString text = tr("No instrument answered.");
         for (const std::string& reason : finder->passedOver())
@@ -419,6 +446,16 @@ void CommPortDialog::showCheckedDevice() {
         tr("COMM %1 stands for %2").arg(QString::number(comNumber), QString::fromLocal8Bit(path));
     if (const DiscoveredPort* port = findPort(shownPorts, path))
         text += QString::fromLocal8Bit(" (" + portLabel(*port) + ")");
+    // Two numbers for one device: the port the other stands for is this one, whichever is
+    // chosen.
+    QStringList others;
+    for (int other = 1; other <= kComPortCount; ++other) {
+        const std::string device = deviceOfPort(other);
+        if (other != comNumber && (device == path || isSameDevice(device, path)))
+            others << tr("COMM %1").arg(other);
+    }
+    if (!others.isEmpty())
+        text += "\n" + tr("Warning: %1 stands for this device too.").arg(others.join(", "));
     checkedDevice->setText(text);
     const std::optional<bool> sets = setsLine(path);
     checkedLine->setText(sets ? lineSettingText(*sets)

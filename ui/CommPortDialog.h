@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QTimer>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -36,13 +37,25 @@ public:
     using DeviceNamer = std::function<std::string(int comNumber)>;
     using PortLister = std::function<std::vector<DiscoveredPort>()>;
 
+    // Answers a question put to the program's own port: the identity, none when none came.
+    using IdentityAnswer = std::function<void(const std::optional<DeviceIdentity>& identity)>;
+
+    // The program's own port. The search asks it through the program's own line, which stays
+    // open and goes on polling until the dialog has closed.
+    struct HeldPort {
+        // Its device, empty for none.
+        std::function<std::string()> device;
+        // Asks the instrument there for its identity for at most wait.
+        std::function<void(std::chrono::milliseconds wait, IdentityAnswer answered)> ask;
+        // Asks no more: answered will not run.
+        std::function<void()> stopAsking;
+    };
+
     // What the dialog needs of the program.
     struct Services {
         DeviceNamer deviceOf;
         PortLister listPorts;
-        // Lets go of the program's own port, so that a search can ask it too; the device it held,
-        // empty for none.
-        std::function<std::string()> releasePort;
+        HeldPort heldPort;
         // The device zenset.sys gives COM n (COMMDEVICE<n>); none when it gives none.
         std::function<std::optional<std::string>(int comNumber)> storedDeviceOf{};
         // How the search opens the ports (the files of TLS ports).
@@ -71,6 +84,8 @@ private:
     void useNetworkPort();
     QLayout* buildSearchRow();
     void findInstrument();
+    void heldPortAnswered(const std::optional<DeviceIdentity>& identity);
+    // Ends the search once the program's own port and every other has answered or had its time.
     void searchEnded();
     void showSearchResult();
     // Checks the first COM n that stands for the device at path, or gives it to the checked one.
@@ -88,6 +103,9 @@ private:
     QPushButton* findButton = nullptr;
     QLabel* searchResult = nullptr;
     std::unique_ptr<InstrumentFinder> finder;
+    std::string heldDevice;
+    bool askingHeldPort = false;
+    std::optional<InstrumentFinder::Found> foundOnHeldPort;
     // Drive the finder's lines; they go before it.
     std::vector<std::unique_ptr<EventLoopDriver>> searchDrivers;
     QLabel* checkedDevice = nullptr;

@@ -27,8 +27,17 @@ void InstrumentLink::startPolling(std::chrono::milliseconds minimumSpacing) {
     driver_->wake();
 }
 
-void InstrumentLink::releasePort() {
-    line_.port().close();
+void InstrumentLink::askIdentity(
+    std::chrono::milliseconds wait,
+    std::function<void(const std::optional<DeviceIdentity>& identity)> answered) {
+    session().askIdentity(driver_->now(), wait, [this, answered = std::move(answered)] {
+        answered(session().identity());
+    });
+    driver_->wake();
+}
+
+void InstrumentLink::stopAskingIdentity() {
+    session().cancelIdentity();
     driver_->wake();
 }
 

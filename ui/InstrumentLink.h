@@ -6,6 +6,8 @@
 #include "ui/EventLoopDriver.h"
 
 #include <QObject>
+#include <chrono>
+#include <functional>
 #include <optional>
 
 class ProgramSettings;
@@ -33,8 +35,13 @@ public:
     const std::optional<DeviceIdentity>& reportedIdentity() const { return reported; }
     // An operation found that the instrument holds identity now (a save wrote it).
     void instrumentHolds(const DeviceIdentity& identity) { reported = identity; }
-    // Closes the port, so that another may open it (the port search).
-    void releasePort();
+    // Asks the instrument for its identity on the link's own line for at most wait, the poll
+    // waiting meanwhile; answered gets the identity, none when none came. Runs within the line's
+    // event.
+    void askIdentity(std::chrono::milliseconds wait,
+                     std::function<void(const std::optional<DeviceIdentity>& identity)> answered);
+    // Asks no more: answered will not run.
+    void stopAskingIdentity();
 
     // Keeps the poll still while it lives: from the start of a transfer until its message is
     // dismissed. The poll asks again one period after it goes.

@@ -24,18 +24,17 @@ bool PortConnection::openStoredPort() {
 void PortConnection::rememberCurrentPort() {
     previousPort = currentPort_;
     previousDevice = port.devicePath();
-    choosing = true;
 }
 
 void PortConnection::applyChoice(std::uint8_t chosen, const std::map<int, std::string>& devices) {
-    choosing = false;
     try {
         if (!devices.empty())
             settings.storeCommDevices(devices);
         settings.storeCommPort(chosen);
         openPort(chosen);
     } catch (const Failure&) {
-        // The port dialog may have let go of the port for its search.
+        // A port that would not open was closed on the way; the settings that could not be
+        // stored leave the port open as it was.
         if (!port.isOpen())
             fallBack();
         throw;
@@ -43,7 +42,7 @@ void PortConnection::applyChoice(std::uint8_t chosen, const std::map<int, std::s
 }
 
 void PortConnection::reopenIfLost() {
-    if (choosing || !port.lineGone() || port.devicePath().empty())
+    if (!port.lineGone() || port.devicePath().empty())
         return;
     tryToOpen(port.devicePath());
 }

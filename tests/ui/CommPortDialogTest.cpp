@@ -6,6 +6,7 @@
 #include "support/SerialServerProcess.h"
 #include "support/SimulatorProcess.h"
 #include "support/TempFolder.h"
+#include "ui/EventLoopDriver.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -131,6 +132,28 @@ TEST(CommPortDialog, AScreenReaderHearsThePortListByNameWithItsPorts) {
     EXPECT_EQ(list->text(QAccessible::Name), "Serial ports on this computer");
     ASSERT_NE(list->tableInterface(), nullptr);
     EXPECT_EQ(list->tableInterface()->rowCount(), 1);
+    // The field beside "Other device:" is named so, not after the group around it.
+    QAccessibleInterface* typed =
+        QAccessible::queryAccessibleInterface(dialog.findChild<QLineEdit*>("devicePathEdit"));
+    ASSERT_NE(typed, nullptr);
+    EXPECT_EQ(typed->text(QAccessible::Name), "Other device");
+}
+
+// Two COM numbers standing for one device are warned of where the checked one is shown.
+TEST(CommPortDialog, WarnsWhenAnotherComNumberStandsForTheCheckedDevice) {
+    CommPortDialog dialog(nullptr, 3,
+                          {[](int comNumber) {
+                               return comNumber == 3 || comNumber == 9 ? std::string("/dev/ttyUSB0")
+                                                                       : fakeDevice(comNumber);
+                           },
+                           noPorts,
+                           {}});
+    auto* shown = dialog.findChild<QLabel*>("checkedDevice");
+    EXPECT_EQ(shown->text(), "COMM 3 stands for /dev/ttyUSB0\n"
+                             "Warning: COMM 9 stands for this device too.");
+
+    dialog.findChild<QRadioButton*>("commPort2")->click();
+    EXPECT_EQ(shown->text(), "COMM 2 stands for /dev/zentiq2");
 }
 
 QStringList listedPorts(QWidget& dialog) {
@@ -305,15 +328,11 @@ protected:
             [this] {
                 return std::vector{portAt(silent.slavePath()), portAt(instrument.terminalPath())};
             },
-            [this] {
-                ++released;
-                return std::string();
-            }};
+            {}};
     }
 
     SimulatorProcess instrument{{"--serial", "00012345"}};
     PseudoTerminal silent;
-    int released = 0;
 };
 
 TEST_F(FindTheInstrument, ChecksTheComNumberThatStandsForTheAnsweringPort) {
@@ -328,29 +347,54 @@ TEST_F(FindTheInstrument, ChecksTheComNumberThatStandsForTheAnsweringPort) {
                           .arg(QString::fromStdString(instrument.terminalPath())));
     EXPECT_EQ(dialog.chosenPort(), 6);
     EXPECT_TRUE(dialog.changedDevices().empty());
-    EXPECT_EQ(released, 1);
 }
 
+// The program's own line, open on the instrument's port as the window holds it.
+class HeldLine {
+public:
+    explicit HeldLine(const std::string& devicePath) { line.open(devicePath); }
+
+    void ask(std::chrono::milliseconds wait, CommPortDialog::IdentityAnswer answered) {
+        ++asked;
+        line.session().askIdentity(driver.now(), wait, [this, answered = std::move(answered)] {
+            answered(line.session().identity());
+        });
+        driver.wake();
+    }
+
+    SessionLine line;
+    EventLoopDriver driver{line, nullptr};
+    int asked = 0;
+};
+
 // The program's own port, a pseudo-terminal that the list of this computer's ports leaves out,
-// is let go of and asked first.
-TEST_F(FindTheInstrument, AsksThePortTheProgramHolds) {
-    CommPortDialog dialog(nullptr, 1,
-                          {[this](int comNumber) {
-                               return comNumber == 1 ? instrument.terminalPath()
-                                                     : fakeDevice(comNumber);
-                           },
-                           [this] { return std::vector{portAt(silent.slavePath())}; },
-                           [this] {
-                               ++released;
-                               return instrument.terminalPath();
-                           }});
+// is asked first, through the program's own line, which stays open: the search never opens it.
+TEST_F(FindTheInstrument, AsksThePortTheProgramHoldsThroughItsOwnLine) {
+    HeldLine held(instrument.terminalPath());
+    CommPortDialog dialog(
+        nullptr, 1,
+        {[this](int comNumber) {
+             return comNumber == 1 ? instrument.terminalPath() : fakeDevice(comNumber);
+         },
+         [this] {
+             return std::vector{portAt(silent.slavePath()), portAt(instrument.terminalPath())};
+         },
+         {[this] { return instrument.terminalPath(); },
+          [&held](std::chrono::milliseconds wait, CommPortDialog::IdentityAnswer answered) {
+              held.ask(wait, std::move(answered));
+          },
+          [&held] {
+              held.line.session().cancelIdentity();
+          }}});
 
     const QString result = search(dialog);
 
     EXPECT_EQ(result, QString("Zentiq 00012345 found on %1, COMM 1.")
                           .arg(QString::fromStdString(instrument.terminalPath())));
     EXPECT_EQ(dialog.chosenPort(), 1);
-    EXPECT_EQ(released, 1);
+    EXPECT_EQ(held.asked, 1);
+    EXPECT_TRUE(held.line.port().isOpen());
+    EXPECT_FALSE(held.line.port().lineGone());
 }
 
 TEST_F(FindTheInstrument, GivesTheCheckedComNumberTheAnsweringPortWhenNoneStandsForIt) {

@@ -220,11 +220,4 @@ TEST_F(PortConnectionTest, AServerThatWentAwayIsConnectedAgainOnceItIsBack) {
     }
 }
 
-TEST_F(PortConnectionTest, NothingIsOpenedAgainWhileThePortDialogHasThePorts) {
-    openComThree(); // remembers the port, as the dialog opens
-    port.close();   // and the dialog's search lets go of it
-    connection.reopenIfLost();
-    EXPECT_FALSE(link().isOpen());
-}
-
 } // namespace
