@@ -50,7 +50,7 @@ void InstrumentFinder::ask(SessionLine& line, Clock::time_point now) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
     line.session().askIdentity(now, std::max(left, std::chrono::milliseconds(0)),
                                [this, &line] { answered(line); });
-    line.portWritable();
+    line.flush();
 }
 
 void InstrumentFinder::answered(SessionLine& line) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device/HostLookup.h"
+#include "setup/HostLookup.h"
 #include "device/NetworkAddress.h"
 #include "device/TlsChannel.h"
 

@@ -257,6 +257,10 @@ DepartmentPage departmentPageIn(const pg_result* answer, std::size_t count) {
     return page;
 }
 
+bool isEmptyRecord(const pg_result* answer) {
+    return errorCode(answer) == kTablesMissing;
+}
+
 DepartmentPage departmentRowsNewestFirst(const std::string& connection,
                                          const std::optional<std::string>& after,
                                          const std::string& serialPart, std::size_t count) {
@@ -270,7 +274,7 @@ DepartmentPage departmentRowsNewestFirst(const std::string& connection,
     const ExecStatusType status = PQresultStatus(answer.get());
     if (status == PGRES_TUPLES_OK)
         return departmentPageIn(answer.get(), count);
-    if (errorCode(answer.get()) == kTablesMissing)
+    if (isEmptyRecord(answer.get()))
         return {};
     throw Failure(reason(answer ? PQresultErrorMessage(answer.get()) : "out of memory"));
 }

@@ -318,7 +318,7 @@ void CommPortDialog::findInstrument() {
     findButton->setEnabled(false);
     searchResult->setText(tr("Looking for the instrument..."));
     for (SessionLine* line : finder->lines()) {
-        searchDrivers.push_back(std::make_unique<SessionDriver>(*line, nullptr));
+        searchDrivers.push_back(std::make_unique<EventLoopDriver>(*line, nullptr));
         searchDrivers.back()->wake();
     }
     // The end is taken from the dialog's loop: the search's own call is still under way.

@@ -2,7 +2,7 @@
 
 #include "device/InstrumentFinder.h"
 #include "device/SerialPortDiscovery.h"
-#include "ui/SessionDriver.h"
+#include "ui/EventLoopDriver.h"
 
 #include <QDialog>
 #include <QTimer>
@@ -107,7 +107,7 @@ private:
     bool askingHeldPort = false;
     std::optional<InstrumentFinder::Found> foundOnHeldPort;
     // Drive the finder's lines; they go before it.
-    std::vector<std::unique_ptr<SessionDriver>> searchDrivers;
+    std::vector<std::unique_ptr<EventLoopDriver>> searchDrivers;
     QLabel* checkedDevice = nullptr;
     // What the checked device's kind of line does with the line's settings.
     QLabel* checkedLine = nullptr;

@@ -1,10 +1,10 @@
 #include "ui/InstrumentLink.h"
 
 InstrumentLink::InstrumentLink(ProgramSettings& settings, FrameTrace trace,
-                               SessionDriver::Clock clock, QObject* parent)
+                               EventLoopDriver::Clock clock, QObject* parent)
     : QObject(parent)
     , line_(trace)
-    , driver_(new SessionDriver(line_, this, std::move(clock)))
+    , driver_(new EventLoopDriver(line_, this, std::move(clock)))
     , connection_(settings, line_.port()) {}
 
 void InstrumentLink::startPolling(std::chrono::milliseconds minimumSpacing) {

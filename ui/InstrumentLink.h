@@ -3,7 +3,7 @@
 #include "device/IdentificationPoll.h"
 #include "device/SessionLine.h"
 #include "ui/PortConnection.h"
-#include "ui/SessionDriver.h"
+#include "ui/EventLoopDriver.h"
 
 #include <QObject>
 #include <chrono>
@@ -19,13 +19,13 @@ class InstrumentLink : public QObject {
     Q_OBJECT
 
 public:
-    InstrumentLink(ProgramSettings& settings, FrameTrace trace, SessionDriver::Clock clock,
+    InstrumentLink(ProgramSettings& settings, FrameTrace trace, EventLoopDriver::Clock clock,
                    QObject* parent);
 
     SessionLine& line() { return line_; }
     const SessionLine& line() const { return line_; }
     InstrumentSession& session() { return line_.session(); }
-    SessionDriver& driver() { return *driver_; }
+    EventLoopDriver& driver() { return *driver_; }
     PortConnection& connection() { return connection_; }
 
     // Polls once a period from now on; a port that hung up or would not open is tried again at
@@ -61,7 +61,7 @@ signals:
 
 private:
     SessionLine line_;
-    SessionDriver* driver_;
+    EventLoopDriver* driver_;
     PortConnection connection_;
     std::optional<DeviceIdentity> reported;
 };

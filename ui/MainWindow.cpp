@@ -62,7 +62,7 @@ QHBoxLayout* sideBySide(std::initializer_list<QWidget*> widgets) {
 } // namespace
 
 MainWindow::MainWindow(QWidget* parent, CommPortDialog::PortLister listPorts,
-                       SessionDriver::Clock clock, FrameTrace trace)
+                       EventLoopDriver::Clock clock, FrameTrace trace)
     : QDialog(parent)
     , listPorts(listPorts ? std::move(listPorts) : [] { return discoverSerialPorts(); })
     , link(new InstrumentLink(settings, trace, std::move(clock), this)) {
@@ -200,8 +200,10 @@ QLayout* MainWindow::buildBottomRow() {
 
     auto* row = new QHBoxLayout;
     row->addWidget(about);
-    row->addWidget(new DepartmentStatus(this, settings));
-    row->addStretch(1);
+    // The line on the department's record takes the room between the buttons; without it, the
+    // stretch does.
+    row->addWidget(new DepartmentStatus(this, settings), 1);
+    row->addStretch();
     row->addWidget(close);
     return row;
 }

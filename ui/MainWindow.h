@@ -7,7 +7,7 @@
 #include "setup/SetupRecord.h"
 #include "ui/CommPortDialog.h"
 #include "ui/InstrumentLink.h"
-#include "ui/SessionDriver.h"
+#include "ui/EventLoopDriver.h"
 #include "ui/SetupDocument.h"
 
 #include <QDialog>
@@ -34,7 +34,7 @@ public:
     // clock is the instrument session's, the steady clock by default; trace takes the frames on
     // the instrument's line.
     explicit MainWindow(QWidget* parent = nullptr, CommPortDialog::PortLister listPorts = {},
-                        SessionDriver::Clock clock = {}, FrameTrace trace = {});
+                        EventLoopDriver::Clock clock = {}, FrameTrace trace = {});
     ~MainWindow() override;
 
     const SetupRecord& setup() const { return document.record(); }
@@ -45,7 +45,7 @@ public:
     // The setup file the setup was last loaded from or saved to; empty when it has none.
     const std::string& setupFilePath() const { return document.fileName(); }
     // What drives the instrument session; tests move its clock on and wake it.
-    SessionDriver& instrumentDriver() { return link->driver(); }
+    EventLoopDriver& instrumentDriver() { return link->driver(); }
 
     // Whether the setup differs from the one last loaded or saved.
     bool setupChanged() const { return document.changed(); }

@@ -131,13 +131,13 @@ protected:
             if (delivery.atRest() &&
                 (delivery.reach() == DepartmentDelivery::Reach::reachable || --failures <= 0))
                 return;
-            if (delivery.socket() < 0) {
+            if (delivery.descriptor() < 0) {
                 now = delivery.nextCall();
                 continue;
             }
-            pollfd watched{delivery.socket(),
-                           static_cast<short>((delivery.waitsToRead() ? POLLIN : 0) |
-                                              (delivery.waitsToWrite() ? POLLOUT : 0)),
+            pollfd watched{delivery.descriptor(),
+                           static_cast<short>((delivery.wantsToRead() ? POLLIN : 0) |
+                                              (delivery.wantsToWrite() ? POLLOUT : 0)),
                            0};
             // Bounded only so that a fault shows as a failure instead of a hang.
             ASSERT_GT(::poll(&watched, 1, 20'000), 0) << "the connection went silent";
@@ -186,8 +186,8 @@ TEST_F(DepartmentRecordTest, AServerLostMidBurstGetsEveryRowOnceWhenItReturns) {
     DepartmentDelivery delivery(record(), queue, 100);
     while (delivery.waitingRows() == 0 || delivery.waitingRows() == 400) {
         delivery.advance(now);
-        pollfd watched{delivery.socket(), POLLIN, 0};
-        if (delivery.socket() >= 0 && !delivery.waitsToWrite())
+        pollfd watched{delivery.descriptor(), POLLIN, 0};
+        if (delivery.descriptor() >= 0 && !delivery.wantsToWrite())
             ::poll(&watched, 1, 20'000);
     }
     server("halt");
@@ -513,8 +513,8 @@ TEST_F(DepartmentRecordTest, AConnectionLostWhileAStatementWaitsKeepsItsRowsQueu
         // Bounded only so that a fault shows as a failure instead of a hang.
         ASSERT_LT(round, 2000) << "the statement never waited for the table";
         delivery.advance(now);
-        pollfd watched{delivery.socket(), POLLIN, 0};
-        ::poll(&watched, delivery.socket() >= 0 ? 1 : 0, 10);
+        pollfd watched{delivery.descriptor(), POLLIN, 0};
+        ::poll(&watched, delivery.descriptor() >= 0 ? 1 : 0, 10);
         waiting = ask(database, "SELECT pid FROM pg_stat_activity WHERE datname = "
                                 "current_database() AND wait_event_type = 'Lock'");
     }
@@ -582,7 +582,7 @@ TEST_F(DepartmentRecordTest, TheRestsGrowToAMinuteAndStartAgainAfterASuccess) {
                   "current_database() AND usename = 'bench'");
     for (int round = 0; delivery.reach() == DepartmentDelivery::Reach::reachable; ++round) {
         ASSERT_LT(round, 100) << "the lost connection went unnoticed";
-        pollfd watched{delivery.socket(), POLLIN, 0};
+        pollfd watched{delivery.descriptor(), POLLIN, 0};
         ASSERT_GT(::poll(&watched, 1, 20'000), 0);
         delivery.advance(now);
     }

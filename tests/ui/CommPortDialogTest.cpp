@@ -6,7 +6,7 @@
 #include "support/SerialServerProcess.h"
 #include "support/SimulatorProcess.h"
 #include "support/TempFolder.h"
-#include "ui/SessionDriver.h"
+#include "ui/EventLoopDriver.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -363,7 +363,7 @@ public:
     }
 
     SessionLine line;
-    SessionDriver driver{line, nullptr};
+    EventLoopDriver driver{line, nullptr};
     int asked = 0;
 };
 
