@@ -8,6 +8,7 @@
 #include "operations/InterruptedOperations.h"
 #include "setup/Failure.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -102,9 +103,11 @@ Invocation commandInvocation(const CommandRow& command,
         case Kind::UnwantedValue:
             throw UsageError{longName + " takes no value"};
         case Kind::Positional:
-            if (positionals == command.positionals.size())
+            if (positionals == command.positionals.size() &&
+                (positionals == 0 || !command.positionals.back().repeats))
                 throw UsageError{"unexpected argument '" + std::string(item->value) + "'"};
-            command.positionals[positionals++].fill(invocation, item->value);
+            command.positionals[std::min(positionals++, command.positionals.size() - 1)].fill(
+                invocation, item->value);
             break;
         case Kind::Option:
             if (item->option == command.options.size()) {

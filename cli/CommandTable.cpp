@@ -171,6 +171,13 @@ constexpr OptionRow kSerialWanted{
     "only the rows of the instrument whose serial number was S before or\n"
     "after the transfer (digits: 42 is 00000042)"};
 
+constexpr OptionRow kInstrumentWanted{
+    {"--instrument", "", "S"},
+    [](Invocation& invocation, std::string_view value) { invocation.instrumentWanted = value; },
+    "only the rows of the instrument that holds the serial number S now\n"
+    "(or held it last), under each number it had: a write that changed\n"
+    "its serial number renumbered it"};
+
 constexpr OptionRow kActionWanted{
     {"--action", "", "ACTION"},
     [](Invocation& invocation, std::string_view value) { invocation.actionWanted = value; },
@@ -202,11 +209,43 @@ constexpr OptionRow kUntil{{"--until", "", "WHEN"},
                            },
                            "only the rows up to WHEN, WHEN included"};
 
+constexpr OptionRow kGroup{{"--group", "", "NAME"},
+                           [](Invocation& invocation, std::string_view value) {
+                               if (value.empty())
+                                   throw UsageError{"--group takes a group's name"};
+                               invocation.group = value;
+                           },
+                           "the group of instruments: a ward, a department, a use"};
+
+constexpr OptionRow kNote{
+    {"--note", "", "TEXT"},
+    [](Invocation& invocation, std::string_view value) { invocation.note = value; },
+    "why or for what the setup was approved, kept with it"};
+
+constexpr OptionRow kApproved{
+    {"--approved", "", ""},
+    [](Invocation& invocation, std::string_view) {
+        invocation.approved = true;
+        invocation.verify = true;
+    },
+    "write, instead of FILE, the current approved setup of each instrument's\n"
+    "group in the department's record (RECORD= in zenset.sys), verified; an\n"
+    "instrument in no group, or whose group has none, fails untouched"};
+
+constexpr OptionRow kRemove{
+    {"--remove", "", ""},
+    [](Invocation& invocation, std::string_view) { invocation.removing = true; },
+    "take the instruments out of the group instead"};
+
 // The positional arguments.
 
 constexpr PositionalRow kSetupFile{
     "FILE", [](Invocation& invocation, std::string_view value) { invocation.file = value; },
     "a setup file"};
+
+// write's file, which --approved stands in for.
+constexpr PositionalRow kWrittenFile{
+    "FILE", [](Invocation& invocation, std::string_view value) { invocation.file = value; }, ""};
 
 constexpr PositionalRow kSecondSetupFile{
     "FILE2", [](Invocation& invocation, std::string_view value) { invocation.secondFile = value; },
@@ -220,6 +259,13 @@ constexpr PositionalRow kHelpTopic{"COMMAND",
                                                             std::string(value) + "'"};
                                    },
                                    ""};
+
+constexpr PositionalRow kSerials{"SERIAL",
+                                 [](Invocation& invocation, std::string_view value) {
+                                     invocation.serials.push_back(
+                                         serialNumberText(serialNumber(value, "SERIAL")));
+                                 },
+                                 "the serial numbers of the instruments", true};
 
 // What each command's options and arguments may not be together.
 
@@ -235,6 +281,22 @@ void checkShow(const Invocation& invocation) {
         throw UsageError{"--pdf excludes --json and --digest"};
 }
 
+void checkWrite(const Invocation& invocation) {
+    if (!invocation.approved && invocation.file.empty())
+        throw UsageError{"write needs a setup file, or --approved"};
+    if (invocation.approved && !invocation.file.empty())
+        throw UsageError{"--approved writes each instrument's approved setup: it takes no FILE"};
+    if (invocation.approved && (invocation.serialText || invocation.nextSerial ||
+                                invocation.firstSerial || invocation.moduleType || invocation.json))
+        throw UsageError{"--approved excludes --serial, --next-serial, --serial-from, --module and "
+                         "--json"};
+}
+
+void checkGroupGiven(const Invocation& invocation) {
+    if (!invocation.group)
+        throw UsageError{std::string(invocation.command->name) + " needs --group NAME"};
+}
+
 // The commands.
 
 constexpr std::array kNoOptions = std::array<TakenOption, 0>{};
@@ -242,6 +304,7 @@ constexpr std::array kNoPositionals = std::array<PositionalRow, 0>{};
 
 constexpr std::array kHelpPositionals{kHelpTopic};
 constexpr std::array kFilePositionals{kSetupFile};
+constexpr std::array kWritePositionals{kWrittenFile};
 constexpr std::array kDiffPositionals{kSetupFile, kSecondSetupFile};
 
 constexpr std::array kIdentifyOptions{
@@ -272,6 +335,7 @@ constexpr std::array kWriteOptions{
     TakenOption{&kSerialFrom},
     TakenOption{&kModule},
     TakenOption{&kVerify},
+    TakenOption{&kApproved},
     TakenOption{&kWait},
     TakenOption{&kMinSpacing},
     TakenOption{&kQuiet},
@@ -293,6 +357,7 @@ constexpr std::array kDiffOptions{
 
 constexpr std::array kHistoryOptions{
     TakenOption{&kSerialWanted},
+    TakenOption{&kInstrumentWanted},
     TakenOption{&kActionWanted},
     TakenOption{&kResultWanted},
     TakenOption{&kSince},
@@ -300,11 +365,25 @@ constexpr std::array kHistoryOptions{
     TakenOption{&kDepartment},
     TakenOption{&kJson, "print a JSON array of the rows, their members named as the columns"}};
 
-constexpr std::array kInstrumentsOptions{
-    TakenOption{&kJson, "print a JSON array, an object for each instrument with its serial number\n"
-                        "and its last write, verify and compare (null when none)"}};
+constexpr std::array kInstrumentsOptions{TakenOption{
+    &kJson, "print a JSON array, an object for each instrument with its serial number,\n"
+            "the numbers it had (was) and its last write, verify and compare (null\n"
+            "when none)"}};
 
-constexpr std::array<CommandRow, 9> kCommands{{
+constexpr std::array kSerialPositionals{kSerials};
+
+constexpr std::array kApproveOptions{TakenOption{&kGroup}, TakenOption{&kNote}};
+constexpr std::array kAssignOptions{TakenOption{&kGroup}, TakenOption{&kRemove}};
+constexpr std::array kConformanceOptions{
+    TakenOption{&kGroup, "only the instruments of the group NAME"},
+    TakenOption{&kJson, "print a JSON array, an object for each instrument: serial, group,\n"
+                        "status, version, current_version, and the row behind the status\n"
+                        "(time, host, action, setup_file, setup_sha256, result; null when none)"},
+    TakenOption{&kPdf, "write the report as a PDF file OUT (- for standard output) instead\n"
+                       "of the table, to file for an audit: titled, dated, every page headed\n"
+                       "and numbered"}};
+
+constexpr std::array<CommandRow, 12> kCommands{{
     {
         .name = "help",
         .brief = "[COMMAND]",
@@ -362,7 +441,7 @@ firmware revision; for several instruments, one line each.
         .options = kIdentifyOptions,
         .positionals = kNoPositionals,
         .epilogue = "",
-        .run = serveInstruments,
+        .run = identifyInstrument,
     },
     {
         .name = "read",
@@ -377,7 +456,8 @@ the setup file FILE as the window saves one: a new file gets all 263 lines, an e
 one has its keys rewritten in place and keeps its other lines. Leads beyond the module's
 lead count are written unnamed and not skipped. The lead count comes from the module
 catalogue (Modules.dat in the working directory, else in the data folder, else in
-$XDG_DATA_DIRS/mirafen); a module type the catalogue does not know is a failure. A FILE
+$XDG_DATA_DIRS/mirafen); with a module type the catalogue does not know, the settings
+are read without the leads, and a line on standard error says so. A FILE
 that cannot be written is a failure before the instrument is read; nothing is written when
 the transfer fails. From several instruments, FILE holds {serial}, which stands for each
 one's serial number.
@@ -385,14 +465,14 @@ one's serial number.
         .options = kReadOptions,
         .positionals = kNoPositionals,
         .epilogue = "",
-        .run = serveInstruments,
+        .run = readFromInstrument,
         .check = checkRead,
     },
     {
         .name = "write",
         .brief = "FILE (--port N | --device PATH)",
         .summary = "a setup file into the instrument",
-        .synopsis = R"(write FILE ((--port N | --device PATH)... | --all)
+        .synopsis = R"(write (FILE | --approved) ((--port N | --device PATH)... | --all)
                          [--serial DIGITS | --next-serial | --serial-from DIGITS]
                          [--module CODE] [--verify] [--wait SECONDS] [--min-spacing MS]
                          [--quiet] [--json])",
@@ -405,9 +485,10 @@ refused. When the write fails midway, the message says which part of the new set
 instrument now holds.
 )",
         .options = kWriteOptions,
-        .positionals = kFilePositionals,
+        .positionals = kWritePositionals,
         .epilogue = "",
-        .run = serveInstruments,
+        .run = writeToInstrument,
+        .check = checkWrite,
     },
     {
         .name = "show",
@@ -467,8 +548,8 @@ reported).
         .name = "history",
         .brief = "",
         .summary = "the record of transfers",
-        .synopsis = R"(history [--serial S] [--action ACTION] [--result RESULT] [--since WHEN]
-                           [--until WHEN] [--department] [--json])",
+        .synopsis = R"(history [--serial S] [--instrument S] [--action ACTION] [--result RESULT]
+                           [--since WHEN] [--until WHEN] [--department] [--json])",
         .description =
             R"(Prints the record of transfers, history.csv in the data folder: one row for every load
 from and save to an instrument by mirafen or mirafen-cli, failed and cancelled ones too,
@@ -483,7 +564,7 @@ identify leave no row; an operation leaves one whatever becomes of it after its 
 hand, damaged) are named on standard error and left out; the rest is shown. A missing file
 is an empty record; a file that cannot be read is a failure. With --department, the same
 rows of every bench come from the department's record (RECORD= in zenset.sys), oldest
-first, their time as each bench wrote it.
+first in the order the benches made them, their time as each bench wrote it.
 )",
         .options = kHistoryOptions,
         .positionals = kNoPositionals,
@@ -502,14 +583,81 @@ record holds it, 2026-12-10T22:31:05+01:00.
         .synopsis = "instruments [--json]",
         .description =
             R"(Asks the department's record (RECORD= in zenset.sys: a libpq connection string or
-service=NAME) for every serial number an instrument held after a write, verify or compare by
-any bench, and prints each with its last write, verify and compare: the time as that bench
-wrote it, the computer, the setup file, its digest and the result; - where there was none.
+service=NAME) for every instrument seen in a write, verify or compare by any bench, and
+prints each under the serial number it holds now, with the numbers it had (was 00001001),
+and its last write, verify and compare under any of them, in the order the benches made the
+rows: the time as that bench wrote it, the computer, the setup file, its digest and the
+result; - where there was none. A write whose serial number after differs from the one
+before renumbers the instrument (one that left the number unknown does not), so that a
+number no instrument holds any more is not listed; a number given again to another
+instrument is that one's from then on.
 )",
         .options = kInstrumentsOptions,
         .positionals = kNoPositionals,
         .epilogue = "",
         .run = listInstruments,
+    },
+    {
+        .name = "approve",
+        .brief = "FILE --group NAME",
+        .summary = "keep a setup as the one approved for a group\nof instruments",
+        .synopsis = "approve FILE --group NAME [--note TEXT]",
+        .description =
+            R"(Keeps the setup file FILE in the department's record (RECORD= in zenset.sys) as the
+setup approved for the group NAME: the setup itself, so that every bench can write exactly
+it (see write), its digest, who approved it (the database role and this computer's
+user), when, and the note. A later approval for the same group is its next version and
+supersedes the earlier one; every version stays. Approving needs the approver's role: a
+bench's role is refused, and the message says so.
+)",
+        .options = kApproveOptions,
+        .positionals = kFilePositionals,
+        .epilogue = "",
+        .run = approveSetupFile,
+        .check = checkGroupGiven,
+    },
+    {
+        .name = "assign",
+        .brief = "--group NAME SERIAL...",
+        .summary = "put instruments into a group, or take them out",
+        .synopsis = "assign --group NAME [--remove] SERIAL...",
+        .description =
+            R"(Records in the department's record (RECORD= in zenset.sys) that the instruments with
+the serial numbers SERIAL belong to the group NAME from now on (an instrument is in one
+group at a time: the last it was put into), or with --remove that they no longer do. An
+instrument renumbered afterwards stays in its group. Needs the approver's role.
+)",
+        .options = kAssignOptions,
+        .positionals = kSerialPositionals,
+        .epilogue = "",
+        .run = assignInstruments,
+        .check = checkGroupGiven,
+    },
+    {
+        .name = "conformance",
+        .brief = "",
+        .summary = "whether each instrument holds its group's\napproved setup",
+        .synopsis = "conformance [--group NAME] [--json | --pdf OUT]",
+        .description =
+            R"(Lists every instrument in a group, by the serial number it holds now, with its group
+and one status, from its last write, verify or compare since it joined the group,
+whichever came last, in the department's record (RECORD= in zenset.sys):
+  conforms  with the group's current approved setup, and it succeeded
+  outdated  with an earlier approved version of the group, and it succeeded
+  differs   with another setup, or it failed, was cancelled or interrupted
+  unknown   nothing since it joined the group, or the group has no approved setup
+with the approved version it holds, the time, the bench and the result behind the status,
+and a summary line (12 of 14 conform).
+)",
+        .options = kConformanceOptions,
+        .positionals = kNoPositionals,
+        .epilogue = "",
+        .run = showConformance,
+        .check =
+            [](const Invocation& invocation) {
+                if (invocation.pdf && invocation.json)
+                    throw UsageError{"--pdf and --json exclude each other"};
+            },
     },
 }};
 

@@ -54,7 +54,16 @@ struct Invocation {
     std::optional<std::chrono::sys_seconds> until; // history: the rows before this time
     std::optional<std::string> actionWanted;       // history: the rows of this action
     std::optional<std::string> resultWanted;       // history: the rows of this result
+    // history: the rows of the instrument that holds this number, under each number it had
+    std::optional<std::string> instrumentWanted;
     bool department = false; // history: the department's record instead of this computer's
+
+    // approve, assign, conformance: the group of instruments
+    std::optional<std::string> group;
+    std::string note;                 // approve: why, for whom
+    bool removing = false;            // assign --remove
+    std::vector<std::string> serials; // assign: eight digits each
+    bool approved = false;            // write --approved: each instrument's group's approved setup
 
     // It names more than one instrument.
     bool isBatch() const { return allPorts || comNumbers.size() + devicePaths.size() > 1; }
@@ -100,6 +109,7 @@ struct PositionalRow {
     std::string_view name;
     void (*fill)(Invocation& invocation, std::string_view value);
     std::string_view what; // "a setup file" when the command needs it, else empty
+    bool repeats = false;  // it takes every further argument too
     bool required() const { return !what.empty(); }
 };
 
@@ -140,10 +150,13 @@ std::string helpText(const CommandRow& command);
 // The functions the rows run.
 int printHelp(const CommandContext& context);
 int listPorts(const CommandContext& context);
-// identify, read, write and diff with instruments: the instrument command the command line names,
-// on every instrument it names; kExitDiffers when one holds another setup than the file's.
-int serveInstruments(const CommandContext& context);
+int identifyInstrument(const CommandContext& context);
+int readFromInstrument(const CommandContext& context);
+int writeToInstrument(const CommandContext& context);
 int showSetupFile(const CommandContext& context);
 int diffSetups(const CommandContext& context);
 int showHistory(const CommandContext& context);
 int listInstruments(const CommandContext& context);
+int approveSetupFile(const CommandContext& context);
+int assignInstruments(const CommandContext& context);
+int showConformance(const CommandContext& context);

@@ -4,27 +4,11 @@
 #include "record/DepartmentDelivery.h"
 #include "record/DepartmentQueue.h"
 #include "setup/Failure.h"
-
-#include <poll.h>
+#include "setup/PollLoop.h"
 
 namespace {
 
-using DeliveryClock = DepartmentDelivery::Clock;
-
 constexpr auto kDeliveryTime = std::chrono::seconds(2);
-
-// Waits for the connection, or until the delivery's next call or the deadline.
-void waitFor(const DepartmentDelivery& delivery, DeliveryClock::time_point deadline) {
-    const DeliveryClock::time_point until = std::min(deadline, delivery.nextCall());
-    const auto milliseconds =
-        std::chrono::ceil<std::chrono::milliseconds>(until - DeliveryClock::now()).count();
-    pollfd watched{delivery.socket(),
-                   static_cast<short>((delivery.waitsToRead() ? POLLIN : 0) |
-                                      (delivery.waitsToWrite() ? POLLOUT : 0)),
-                   0};
-    ::poll(&watched, delivery.socket() >= 0 ? 1 : 0,
-           static_cast<int>(std::max<decltype(milliseconds)>(milliseconds, 0)));
-}
 
 } // namespace
 
@@ -61,24 +45,20 @@ void DepartmentRun::finish() {
 
 bool DepartmentRun::deliver(const std::string& record) {
     delivered = true;
-    const std::string queue = departmentQueuePath(settings);
+    DepartmentDelivery delivery(record, departmentQueuePath(settings));
     try {
-        if (queuedRowCount(queue) == 0)
+        if (delivery.lookAtQueue() == 0)
             return true;
     } catch (const Failure& failure) {
         sayOnce("the department's queue cannot be read: " + std::string(failure.what()));
         return true;
     }
-    DepartmentDelivery delivery(record, queue);
-    const DeliveryClock::time_point start = DeliveryClock::now();
-    const DeliveryClock::time_point deadline = start + kDeliveryTime;
-    delivery.advance(DeliveryClock::now());
-    while (!delivery.atRest() && DeliveryClock::now() < deadline) {
-        waitFor(delivery, deadline);
-        delivery.advance(DeliveryClock::now());
-    }
+    Pollable* const sources[]{&delivery};
+    pollUntil(
+        sources, [&delivery] { return delivery.atRest(); }, Pollable::Clock::now() + kDeliveryTime);
     news = delivery.takeNews();
-    if (!news)
+    // A server that answered nothing in this time is named; one busy with a long queue is not.
+    if (!news && !delivery.answered())
         news = delivery.unanswered(kDeliveryTime);
     waiting = delivery.waitingRows();
     return delivery.answered();

@@ -167,7 +167,8 @@ int compareFiles(const CommandContext& context, const SetupRecord& first) {
 } // namespace
 
 int diffSetups(const CommandContext& context) {
-    if (context.invocation.secondFile.empty())
-        return serveInstruments(context);
-    return compareFiles(context, readSetupFileToWrite(context.invocation.file).setup);
+    const SetupRecord setup = readSetupFileToWrite(context.invocation.file).setup;
+    if (!context.invocation.secondFile.empty())
+        return compareFiles(context, setup);
+    return compareWithInstruments(context, setup);
 }

@@ -5,6 +5,7 @@
 #include "record/DepartmentQueries.h"
 #include "record/HistoryReading.h"
 #include "record/HistoryTime.h"
+#include "record/InstrumentNumbers.h"
 #include "setup/Failure.h"
 
 #include <algorithm>
@@ -52,24 +53,6 @@ private:
     std::optional<std::string> serial;
 };
 
-// The record's UTF-8 text as a JSON string: jsonString escapes its ASCII, the rest passes.
-std::string jsonUtf8(std::string_view text) {
-    const auto isAscii = [](char c) {
-        return static_cast<unsigned char>(c) < 0x80;
-    };
-    std::string json = "\"";
-    while (!text.empty()) {
-        const auto ascii = std::ranges::find_if_not(text, isAscii) - text.begin();
-        const std::string escaped = jsonString(text.substr(0, ascii));
-        json.append(escaped, 1, escaped.size() - 2);
-        text.remove_prefix(ascii);
-        const auto other = std::ranges::find_if(text, isAscii) - text.begin();
-        json.append(text.substr(0, other));
-        text.remove_prefix(other);
-    }
-    return json + "\"";
-}
-
 // Of UTF-8 text: every byte but a continuation byte starts a character.
 std::size_t characterCount(std::string_view text) {
     return static_cast<std::size_t>(std::ranges::count_if(
@@ -85,31 +68,44 @@ std::string_view columnName(std::string TransferRow::*field) {
     return std::ranges::find(kTransferColumns, field, &TransferColumn::field)->name;
 }
 
-using ColumnTexts = std::array<std::string_view, kTransferColumns.size()>;
+// The table's columns: the record's, with the detail last, so that a long one does not pad every
+// line to its width.
+constexpr std::array<TransferColumn, kTransferColumns.size()> tableColumns() {
+    std::array<TransferColumn, kTransferColumns.size()> columns{};
+    std::ranges::copy_if(kTransferColumns, columns.begin(), [](const TransferColumn& column) {
+        return column.field != &TransferRow::detail;
+    });
+    columns.back() =
+        *std::ranges::find(kTransferColumns, &TransferRow::detail, &TransferColumn::field);
+    return columns;
+}
+constexpr auto kTableColumns = tableColumns();
+
+using ColumnTexts = std::array<std::string_view, kTableColumns.size()>;
 
 ColumnTexts headings() {
     ColumnTexts texts;
-    std::ranges::transform(kTransferColumns, texts.begin(), &TransferColumn::name);
+    std::ranges::transform(kTableColumns, texts.begin(), &TransferColumn::name);
     return texts;
 }
 
 ColumnTexts shownFields(const TransferRow& row) {
     ColumnTexts texts;
-    std::ranges::transform(kTransferColumns, texts.begin(), [&row](const TransferColumn& column) {
+    std::ranges::transform(kTableColumns, texts.begin(), [&row](const TransferColumn& column) {
         const std::string& field = row.*column.field;
         return field.empty() ? std::string_view("-") : std::string_view(field);
     });
     return texts;
 }
 
-using ColumnWidths = std::array<std::size_t, kTransferColumns.size()>;
+using ColumnWidths = std::array<std::size_t, kTableColumns.size()>;
 
 void widen(ColumnWidths& widths, const ColumnTexts& texts) {
     for (std::size_t column = 0; column < texts.size(); ++column)
         widths[column] = std::max(widths[column], characterCount(texts[column]));
 }
 
-// One line of the table: the columns in the record's order, each as wide as its widest field.
+// One line of the table: each column as wide as its widest field, the last as it is.
 std::string tableLine(const ColumnTexts& texts, const ColumnWidths& widths) {
     std::string line;
     for (std::size_t column = 0; column + 1 < texts.size(); ++column)
@@ -118,11 +114,15 @@ std::string tableLine(const ColumnTexts& texts, const ColumnWidths& widths) {
     return line.append(texts.back()) + "\n";
 }
 
-std::string rowJson(const TransferRow& row) {
-    JsonObject object;
-    for (const TransferColumn& column : kTransferColumns)
-        object.add(column.name, jsonUtf8(row.*column.field));
-    return object.text(1);
+// The row as JSON, one member a line as JsonObject::text(1) writes it, added to json without a
+// copy of each field, so that a million rows take little more than their table.
+void appendRowJson(std::string& json, const TransferRow& row) {
+    for (const TransferColumn& column : kTransferColumns) {
+        json.append(&column == kTransferColumns.begin() ? "{\n    \"" : ",\n    \"");
+        json.append(column.name).append("\": ");
+        appendJsonUtf8(json, row.*column.field);
+    }
+    json.append("\n  }");
 }
 
 // The rows a table keeps in memory while it learns the widths of its columns; a table of more
@@ -143,9 +143,12 @@ void printRows(const CommandContext& context, const RowSource& source,
     ColumnWidths widths{};
     widen(widths, headings());
     const bool json = context.invocation.json;
+    std::string rowText;
     const std::size_t seen = source([&](const TransferRow& row) {
         if (json) {
-            context.out << (wanted == 0 ? "[\n  " : ",\n  ") << rowJson(row);
+            rowText.assign(wanted == 0 ? "[\n  " : ",\n  ");
+            appendRowJson(rowText, row);
+            context.out << rowText;
         } else {
             widen(widths, shownFields(row));
             if (wanted < kKeptRows)
@@ -168,20 +171,68 @@ void printRows(const CommandContext& context, const RowSource& source,
         source([&](const TransferRow& row) { context.out << tableLine(shownFields(row), widths); });
 }
 
+std::string_view lineNumber(const HistoryLine& line) {
+    return rowNumber(line.field(&TransferRow::serialBefore), line.field(&TransferRow::serialAfter));
+}
+
+bool renumbers(const HistoryLine& line) {
+    return isRenumbering(line.field(&TransferRow::action), line.field(&TransferRow::serialBefore),
+                         line.field(&TransferRow::serialAfter));
+}
+
+// The rows of one instrument under each number it had, in a record read in the order its rows
+// were made: its renumbering writes are followed first, then each row is placed among them.
+class InstrumentRows {
+public:
+    InstrumentRows(const HistorySnapshot& snapshot, const std::string& number) {
+        std::optional<std::size_t> lastRow;
+        readHistoryForwards(
+            snapshot,
+            [&](HistoryLine& line) {
+                if (renumbers(line))
+                    numbers.add(std::string(line.field(&TransferRow::serialBefore)),
+                                std::string(line.field(&TransferRow::serialAfter)));
+                if (lineNumber(line) == number)
+                    lastRow = numbers.count();
+            },
+            [](const BadHistoryLine&) {});
+        owner = numbers.ownerNow(number, lastRow);
+    }
+
+    // Whether the next row of the record, from its first on, is the instrument's.
+    bool holds(const HistoryLine& line) {
+        if (renumbers(line))
+            ++position;
+        return numbers.ownerAt(std::string(lineNumber(line)), position) == owner;
+    }
+    void restart() { position = 0; }
+
+private:
+    Renumbering numbers;
+    NumberOwner owner;
+    std::size_t position = 0;
+};
+
 // This computer's record, as it stood when the command began; its bad lines are named once.
 void printLocalHistory(const CommandContext& context, const std::string& path) {
     const HistorySnapshot snapshot(path);
     const RowFilter filter(context.invocation);
+    std::optional<InstrumentRows> instrument;
+    if (context.invocation.instrumentWanted)
+        instrument.emplace(snapshot, serialWanted(*context.invocation.instrumentWanted));
     bool named = false;
     printRows(
         context,
         [&](const RowSink& row) {
             std::size_t seen = 0;
+            if (instrument)
+                instrument->restart();
             readHistoryForwards(
                 snapshot,
                 [&](HistoryLine& line) {
                     ++seen;
-                    if (filter.passes(line))
+                    const bool held = !instrument || instrument->holds(line);
+                    if (held && filter.passes(line))
                         row(line.row());
                 },
                 [&](const BadHistoryLine& bad) {
@@ -198,9 +249,11 @@ void printLocalHistory(const CommandContext& context, const std::string& path) {
 // The department's record, asked through its indexes.
 void printDepartmentHistory(const CommandContext& context, const std::string& connection) {
     const Invocation& invocation = context.invocation;
-    DepartmentFilter filter{.serial = invocation.serialText
-                                          ? std::optional(serialWanted(*invocation.serialText))
-                                          : std::nullopt,
+    const auto wanted = [](const std::optional<std::string>& typed) {
+        return typed ? std::optional(serialWanted(*typed)) : std::nullopt;
+    };
+    DepartmentFilter filter{.serial = wanted(invocation.serialText),
+                            .instrument = wanted(invocation.instrumentWanted),
                             .action = invocation.actionWanted,
                             .result = invocation.resultWanted,
                             .since = invocation.since,
@@ -252,6 +305,9 @@ int listInstruments(const CommandContext& context) {
         for (const InstrumentHistory& instrument : instruments) {
             JsonObject object;
             object.add("serial", jsonUtf8(instrument.serial));
+            std::vector<std::string> former;
+            std::ranges::transform(instrument.formerSerials, std::back_inserter(former), jsonUtf8);
+            object.add("was", jsonArrayLine(former));
             for (const auto& [action, member] : lasts) {
                 const std::optional<TransferRow>& last = instrument.*member;
                 if (!last) {
@@ -271,7 +327,11 @@ int listInstruments(const CommandContext& context) {
     if (instruments.empty())
         context.out << "The department's record has seen no instrument.\n";
     for (const InstrumentHistory& instrument : instruments) {
-        context.out << instrument.serial << "\n";
+        context.out << instrument.serial;
+        for (const std::string& former : instrument.formerSerials)
+            context.out << (&former == &instrument.formerSerials.front() ? "  was " : ", ")
+                        << former;
+        context.out << "\n";
         for (const auto& [action, member] : lasts) {
             const std::optional<TransferRow>& last = instrument.*member;
             std::string line = "  " + padded(std::string(action), 9);

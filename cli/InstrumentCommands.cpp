@@ -9,7 +9,11 @@
 #include "device/SerialNumber.h"
 #include "device/SerialPortDiscovery.h"
 #include "operations/InstrumentInfo.h"
+#include "operations/TransferRecord.h"
+#include "record/Conformance.h"
+#include "record/DepartmentApprovals.h"
 #include "setup/Failure.h"
+#include "setup/KeyValueText.h"
 #include "setup/SetupFile.h"
 #include "sheet/SetupSheet.h"
 #include "sheet/SetupSheetOutput.h"
@@ -17,6 +21,8 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <vector>
 
 namespace {
@@ -33,6 +39,13 @@ std::string boundComNumbers(const ProgramSettings& settings, const DiscoveredPor
             text += (text.empty() ? "COMM " : ", COMM ") + std::to_string(comNumber);
     }
     return text;
+}
+
+// Two numbers for one device: whichever is chosen, the port is the same.
+std::string sharedDeviceWarning(const std::string& comNumbers, const std::string& devicePath) {
+    if (comNumbers.find(',') == std::string::npos)
+        return {};
+    return "Warning: " + comNumbers + " stand for one device, " + devicePath + ".\n";
 }
 
 // Every serial port of this computer and each device zenset.sys names, each once.
@@ -79,6 +92,7 @@ int listPorts(const CommandContext& context) {
         if (!comNumbers.empty())
             line = padded(line, pathWidth + 2 + descriptionWidth) + "  " + comNumbers;
         context.out << line << '\n';
+        context.err << sharedDeviceWarning(comNumbers, path);
     }
     return kExitSuccess;
 }
@@ -117,23 +131,13 @@ std::vector<std::string> devicePaths(const CommandContext& context) {
     return paths;
 }
 
-// One instrument command of mirafen-cli: the operation it runs on each instrument it names, and
-// what it says of them. A batch's line is the same for every command but for what it says
-// became of an instrument served.
-struct InstrumentCommand {
-    std::string_view name;
-    bool verify; // write --verify
-    const OperationKind* kind;
-    // What the command prints of the one instrument it named, once served.
-    void (*report)(const CommandContext& context, const InstrumentJob& job);
-    BatchResult served;
-};
-
-// One job for each port, with what the command line asks of it.
-InstrumentJobs plannedJobs(const CommandContext& context, const InstrumentCommand& command,
-                           const ModuleCatalogue& catalogue, const SetupRecord& setup) {
-    const OperationKind& kind = *command.kind;
+// What the command line asks of each port.
+OperationRequest plannedRequest(const CommandContext& context, const OperationKind& kind,
+                                const ModuleCatalogue& catalogue, const SetupRecord& setup) {
     const Invocation& invocation = context.invocation;
+    // An entry of the catalogue that was left out may be the module an instrument reports.
+    for (const std::string& leftOut : catalogue.listing().leftOut)
+        context.err << terminalSafe(leftOut) << '\n';
     OperationRequest request;
     request.kind = &kind;
     request.program = "mirafen-cli";
@@ -148,10 +152,17 @@ InstrumentJobs plannedJobs(const CommandContext& context, const InstrumentComman
     request.nextSerial = invocation.nextSerial;
     if (invocation.moduleType)
         request.module = requireModule(catalogue, *invocation.moduleType);
-    request.verify = command.verify;
+    request.verify = invocation.verify;
     if (kind.readsIntoFile)
         nameReadFiles(request, invocation.file);
+    return request;
+}
 
+// One job for each port, with what the command line asks of it.
+InstrumentJobs plannedJobs(const CommandContext& context, const OperationKind& kind,
+                           const ModuleCatalogue& catalogue, const SetupRecord& setup = {}) {
+    const Invocation& invocation = context.invocation;
+    OperationRequest request = plannedRequest(context, kind, catalogue, setup);
     InstrumentJobs jobs;
     const std::vector<std::string> paths = devicePaths(context);
     for (std::size_t i = 0; i < paths.size(); ++i) {
@@ -221,12 +232,12 @@ const InstrumentJob& onlyJob(const CommandContext& context, const InstrumentJobs
 // A batch's report: one line per instrument on standard output (or one JSON document), and a
 // line on standard error for each that failed. Throws when any failed, so that the exit status
 // says so.
-void reportBatch(const CommandContext& context, const InstrumentCommand& command,
-                 const InstrumentJobs& jobs, const std::optional<Failure>& recordFailure) {
+void reportBatch(const CommandContext& context, const InstrumentJobs& jobs,
+                 const std::optional<Failure>& recordFailure) {
     if (context.invocation.json)
         context.out << batchJson(jobs);
     else if (!context.invocation.quiet)
-        context.out << batchText(jobs, command.served);
+        context.out << batchText(jobs);
     const auto counted = [&jobs](auto&& condition) {
         return std::ranges::count_if(jobs, condition);
     };
@@ -241,8 +252,30 @@ void reportBatch(const CommandContext& context, const InstrumentCommand& command
     requireRecorded(jobs.front().kind(), recordFailure);
 }
 
+// Serves the instruments of the jobs. A batch is reported here; the one instrument of a command
+// that named one is handed to reportOne, unless it failed, which fails the command.
+void serve(const CommandContext& context, InstrumentJobs& jobs,
+           const std::function<void(const InstrumentJob&)>& reportOne) {
+    const std::optional<Failure> recordFailure = run(context, jobs);
+    // A read or comparison without a module says that it left the leads out, as its row does.
+    for (const InstrumentJob& job : jobs)
+        if (const std::optional<std::string>& why = job.outcome().leadsLeftOut;
+            why && !job.failure())
+            context.err << (context.invocation.isBatch()
+                                ? terminalSafe(job.request().devicePath) + ": "
+                                : "")
+                        << terminalSafe(leadsLeftOutText(job.kind().action, *why)) << '\n';
+    if (context.invocation.isBatch())
+        return reportBatch(context, jobs, recordFailure);
+    reportOne(onlyJob(context, jobs, recordFailure));
+    requireRecorded(jobs.front().kind(), recordFailure);
+}
+
 std::string moduleText(const InstrumentJob& job) {
-    return terminalText(job.outcome().module->listText);
+    const OperationOutcome& outcome = job.outcome();
+    return outcome.module ? terminalText(outcome.module->listText)
+                          : "module " + std::to_string(outcome.device.moduleType) +
+                                ", not in the module catalogue";
 }
 
 // The sheet of the setup read, naming the instrument it came from.
@@ -254,88 +287,168 @@ SetupSheet readSetupSheet(const InstrumentJob& job) {
     return sheet;
 }
 
-void reportIdentity(const CommandContext& context, const InstrumentJob& job) {
-    const std::string& device = job.request().devicePath;
-    const DeviceIdentity& identity = *job.outcome().identityBefore;
-    const auto& module = job.outcome().module;
-    context.out << (context.invocation.json ? identityJson(device, identity, module)
-                                            : identityText(device, identity, module));
-}
+// For write --approved: each instrument's group's current approved setup, found by the serial
+// number the instrument tells; none, with why, for an instrument that cannot be given one.
+class ApprovedSetups {
+public:
+    explicit ApprovedSetups(std::string record)
+        : record(std::move(record))
+        , instruments(departmentInstruments(this->record))
+        , changes(departmentGroupChanges(this->record)) {}
 
-void reportRead(const CommandContext& context, const InstrumentJob& job) {
-    if (job.fileRead() == "-")
-        context.out << newSetupFileText(job.outcome().setup);
-    else if (!context.invocation.quiet)
-        context.out << "Read the setup of instrument "
-                    << terminalText(job.outcome().identityBefore->serialText) << " ("
-                    << moduleText(job) << ") into " << terminalSafe(job.fileRead()) << ".\n";
-}
+    // The approval and its setup for the instrument; throws Failure saying why there is none.
+    const std::pair<ApprovedSetup, SetupToWrite>& of(const std::string& serial) {
+        const std::optional<std::string> group = groupOf(serial, instruments, changes);
+        if (!group)
+            throw Failure("instrument " + serial +
+                          " is in no group of the department's record: left untouched");
+        auto found = byGroup.find(*group);
+        if (found == byGroup.end()) {
+            std::optional<ApprovedSetup> approved = currentApproval(record, *group);
+            if (!approved)
+                throw Failure("instrument " + serial + " is in " + terminalSafe(*group) +
+                              ", which has no approved setup: left untouched");
+            SetupToWrite setup =
+                setupToWrite(KeyValueText(approved->setupText), approved->approval.setupFile);
+            found =
+                byGroup.emplace(*group, std::pair{std::move(*approved), std::move(setup)}).first;
+        }
+        return found->second;
+    }
 
-void reportWrite(const CommandContext& context, const InstrumentJob& job, std::string_view how) {
-    if (!context.invocation.quiet)
-        context.out << "Wrote " << terminalSafe(context.invocation.file) << " into instrument "
-                    << terminalText(job.serialWritten()) << " (" << moduleText(job) << ")" << how
-                    << ".\n";
-}
-
-void reportWritten(const CommandContext& context, const InstrumentJob& job) {
-    reportWrite(context, job, "");
-}
-
-void reportVerified(const CommandContext& context, const InstrumentJob& job) {
-    reportWrite(context, job, ", verified");
-}
-
-void reportComparison(const CommandContext& context, const InstrumentJob& job) {
-    if (!context.invocation.quiet)
-        context.out << (context.invocation.json ? comparisonJson(job) : comparisonText(job));
-}
-
-constexpr std::array kInstrumentCommands{
-    InstrumentCommand{"identify", false, &Operations::identify, reportIdentity, identifiedResult},
-    InstrumentCommand{"read", false, &Operations::read, reportRead, transferredResult},
-    InstrumentCommand{"write", false, &Operations::write, reportWritten, transferredResult},
-    InstrumentCommand{"write", true, &Operations::write, reportVerified, transferredResult},
-    InstrumentCommand{"diff", false, &Operations::compare, reportComparison, comparedResult},
+private:
+    std::string record;
+    std::vector<InstrumentHistory> instruments;
+    std::vector<GroupChange> changes;
+    std::map<std::string, std::pair<ApprovedSetup, SetupToWrite>> byGroup;
 };
 
-const InstrumentCommand& instrumentCommand(const Invocation& invocation) {
-    return *std::ranges::find_if(kInstrumentCommands, [&invocation](const auto& command) {
-        return command.name == invocation.command->name && command.verify == invocation.verify;
-    });
-}
-
-bool anyDiffers(const InstrumentJobs& jobs) {
-    return std::ranges::any_of(jobs, [](const InstrumentJob& job) {
-        return job.outcome().compared && !job.outcome().differences.empty();
-    });
+// Asks each instrument who it is, then writes its group's approved setup into it, verified. An
+// instrument that does not answer, is in no group or whose group has no approval fails and is
+// left untouched; the others are written.
+int writeApprovedSetups(const CommandContext& context) {
+    const ModuleCatalogue catalogue(context.settings.dataFolder());
+    // Who answers where; their ports are closed again before the writes open them.
+    std::vector<std::pair<std::string, std::string>> answered; // device, serial number
+    std::vector<std::string> failures;
+    OperationRequest request;
+    {
+        InstrumentJobs asked = plannedJobs(context, Operations::identify, catalogue);
+        run(context, asked);
+        request = asked.front().request();
+        for (const InstrumentJob& job : asked) {
+            const std::string& device = job.request().devicePath;
+            if (job.passedOver())
+                continue;
+            if (job.failure())
+                failures.push_back(terminalSafe(device) + ": " + terminalSafe(job.failure()->line));
+            else
+                answered.emplace_back(device, job.outcome().identityBefore->serialText);
+        }
+    }
+    const std::size_t instruments = failures.size() + answered.size();
+    ApprovedSetups approved(context.department.recordToAsk());
+    InstrumentJobs jobs;
+    std::vector<const Approval*> approvals;
+    request.kind = &Operations::write;
+    request.verify = true;
+    for (const auto& [device, serial] : answered) {
+        try {
+            const auto& [approval, setup] = approved.of(serial);
+            request.devicePath = device;
+            request.setup = setup.setup;
+            request.setupFile = approval.approval.setupFile;
+            jobs.emplace_back(request, catalogue, context, false);
+            approvals.push_back(&approval.approval);
+        } catch (const Failure& failure) {
+            failures.push_back(terminalSafe(device) + ": " + failure.what());
+        }
+    }
+    const std::optional<Failure> recordFailure = jobs.empty() ? std::nullopt : run(context, jobs);
+    for (std::size_t at = 0; at < jobs.size(); ++at) {
+        const InstrumentJob& job = jobs[at];
+        const Approval& approval = *approvals[at];
+        if (job.failure())
+            failures.push_back(terminalSafe(job.request().devicePath) + ": " +
+                               terminalSafe(job.failure()->line));
+        else if (!context.invocation.quiet)
+            context.out << "Wrote the approved setup of " << terminalSafe(approval.group)
+                        << ", version " << approval.version << ", into instrument "
+                        << terminalText(job.serialWritten()) << " (" << moduleText(job)
+                        << "), verified.\n";
+    }
+    for (const std::string& failure : failures)
+        context.err << failure << '\n';
+    if (!failures.empty())
+        throw Failure(std::to_string(failures.size()) + " of " + std::to_string(instruments) +
+                      " instruments failed.");
+    if (!jobs.empty())
+        requireRecorded(jobs.front().kind(), recordFailure);
+    return kExitSuccess;
 }
 
 } // namespace
 
-int serveInstruments(const CommandContext& context) {
-    const Invocation& invocation = context.invocation;
-    const InstrumentCommand& command = instrumentCommand(invocation);
-    const SetupToWrite setup =
-        command.kind->takesSetup ? readSetupFileToWrite(invocation.file) : SetupToWrite{};
-    std::optional<SetupSheetOutput> sheet;
-    if (invocation.pdf)
-        sheet.emplace(*invocation.pdf, context.out);
+int identifyInstrument(const CommandContext& context) {
     const ModuleCatalogue catalogue(context.settings.dataFolder());
-    // A module type that cannot be written is refused before any instrument is asked anything.
-    InstrumentJobs jobs = plannedJobs(context, command, catalogue, setup.setup);
-    // The defaults that go in for the settings a file lacks; a comparison says nothing of them.
-    if (command.kind->changesInstrument && !setup.missingSettings.empty())
-        context.err << setup.missingSettings << '\n';
-    const std::optional<Failure> recordFailure = run(context, jobs);
-    if (invocation.isBatch()) {
-        reportBatch(context, command, jobs, recordFailure);
-    } else {
-        const InstrumentJob& job = onlyJob(context, jobs, recordFailure);
-        command.report(context, job);
+    InstrumentJobs jobs = plannedJobs(context, Operations::identify, catalogue);
+    serve(context, jobs, [&context](const InstrumentJob& job) {
+        const std::string& device = job.request().devicePath;
+        const DeviceIdentity& identity = *job.outcome().identityBefore;
+        const auto& module = job.outcome().module;
+        context.out << (context.invocation.json ? identityJson(device, identity, module)
+                                                : identityText(device, identity, module));
+    });
+    return kExitSuccess;
+}
+
+int readFromInstrument(const CommandContext& context) {
+    std::optional<SetupSheetOutput> sheet;
+    if (context.invocation.pdf)
+        sheet.emplace(*context.invocation.pdf, context.out);
+    const ModuleCatalogue catalogue(context.settings.dataFolder());
+    InstrumentJobs jobs = plannedJobs(context, Operations::read, catalogue);
+    serve(context, jobs, [&context, &sheet](const InstrumentJob& job) {
+        if (job.fileRead() == "-")
+            context.out << newSetupFileText(job.outcome().setup);
+        else if (!context.invocation.quiet)
+            context.out << "Read the setup of instrument "
+                        << terminalText(job.outcome().identityBefore->serialText) << " ("
+                        << moduleText(job) << ") into " << terminalSafe(job.fileRead()) << ".\n";
         if (sheet)
             sheet->write(readSetupSheet(job));
-        requireRecorded(*command.kind, recordFailure);
-    }
-    return anyDiffers(jobs) ? kExitDiffers : kExitSuccess;
+    });
+    return kExitSuccess;
+}
+
+int writeToInstrument(const CommandContext& context) {
+    const Invocation& invocation = context.invocation;
+    if (invocation.approved)
+        return writeApprovedSetups(context);
+    const SetupToWrite toWrite = readSetupFileToWrite(invocation.file);
+    const ModuleCatalogue catalogue(context.settings.dataFolder());
+    // A module type that cannot be written is refused before any instrument is asked anything.
+    InstrumentJobs jobs = plannedJobs(context, Operations::write, catalogue, toWrite.setup);
+    if (!toWrite.missingSettings.empty())
+        context.err << toWrite.missingSettings << '\n';
+    serve(context, jobs, [&invocation, &context](const InstrumentJob& job) {
+        if (!invocation.quiet)
+            context.out << "Wrote " << terminalSafe(invocation.file) << " into instrument "
+                        << terminalText(job.serialWritten()) << " (" << moduleText(job) << ")"
+                        << (invocation.verify ? ", verified" : "") << ".\n";
+    });
+    return kExitSuccess;
+}
+
+int compareWithInstruments(const CommandContext& context, const SetupRecord& setup) {
+    const Invocation& invocation = context.invocation;
+    const ModuleCatalogue catalogue(context.settings.dataFolder());
+    InstrumentJobs jobs = plannedJobs(context, Operations::compare, catalogue, setup);
+    serve(context, jobs, [&invocation, &context](const InstrumentJob& job) {
+        if (!invocation.quiet)
+            context.out << (invocation.json ? comparisonJson(job) : comparisonText(job));
+    });
+    const bool differs = std::ranges::any_of(
+        jobs, [](const InstrumentJob& job) { return !job.outcome().differences.empty(); });
+    return differs ? kExitDiffers : kExitSuccess;
 }

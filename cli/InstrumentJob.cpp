@@ -1,9 +1,9 @@
 #include "cli/InstrumentJob.h"
 
 #include "cli/CommandTable.h"
-#include "device/LineLoop.h"
 #include "device/PortError.h"
 #include "record/TransferHistory.h"
+#include "setup/PollLoop.h"
 #include "setup/SetupFile.h"
 
 #include <algorithm>
@@ -78,7 +78,8 @@ InstrumentJob::InstrumentJob(OperationRequest request, const ModuleCatalogue& ca
           },
           begunOperationsFolder(context.settings))
     , passOverSilentPort(passOverSilentPort)
-    , namedFile_(context.invocation.file) {}
+    , namedFile_(context.invocation.file)
+    , lineSettings{.tls = context.settings.tlsFiles()} {}
 
 void InstrumentJob::start(InstrumentSession::TimePoint now, std::chrono::milliseconds spacing) {
     minimumSpacing = spacing;
@@ -89,7 +90,7 @@ void InstrumentJob::start(InstrumentSession::TimePoint now, std::chrono::millise
                                            runner.failToOpen(error);
                                        }};
     try {
-        line_.open(request().devicePath, {}, std::move(events));
+        line_.open(request().devicePath, lineSettings, std::move(events));
     } catch (const PortError& error) {
         runner.failToOpen(error);
         return;
@@ -101,7 +102,7 @@ void InstrumentJob::start(InstrumentSession::TimePoint now, std::chrono::millise
 void InstrumentJob::begin(InstrumentSession::TimePoint now) {
     line_.session().setMinimumSpacing(minimumSpacing);
     runner.start(now);
-    line_.portWritable();
+    line_.flush();
 }
 
 std::string InstrumentJob::serialWritten() const {
@@ -146,14 +147,14 @@ void ProgressLine::clear() {
 
 void runJobs(InstrumentJobs& jobs, std::chrono::milliseconds minimumSpacing,
              ProgressLine& progress) {
-    std::vector<SessionLine*> lines;
+    std::vector<Pollable*> lines;
     for (InstrumentJob& job : jobs) {
         job.start(InstrumentSession::Clock::now(), minimumSpacing);
         lines.push_back(&job.line());
     }
     int shownRequest = 0;
     int shownTotal = 0;
-    driveLines(lines, [&] {
+    pollUntil(lines, [&] {
         int underWay = 0;
         int known = 0;
         for (const InstrumentJob& job : jobs) {

@@ -38,11 +38,9 @@ public:
     bool passedOver() const { return passOverSilentPort && !outcome().instrumentAnswered; }
     // The failure of the operation; none when the job succeeded.
     const std::optional<OperationFailure>& failure() const { return outcome().failure; }
-    // An operation that changes the instrument: the serial number written, once it got as far
-    // as choosing it.
+    // Write: the serial number written, once the operation got as far as choosing it.
     std::string serialWritten() const;
-    // An operation that reads into a file: the file the setup went to, as the command line named
-    // it.
+    // Read: the file the setup went to, as the command line named it.
     std::string fileRead() const;
     // The setup file as the command line named it; the record names it by its full path.
     const std::string& namedFile() const { return namedFile_; }
@@ -57,6 +55,7 @@ private:
     OperationRunner runner;
     bool passOverSilentPort;
     std::string namedFile_;
+    LineSettings lineSettings;
     std::chrono::milliseconds minimumSpacing{0};
 };
 
@@ -105,22 +104,18 @@ std::string identityText(const std::string& devicePath, const DeviceIdentity& id
 std::string identityJson(const std::string& devicePath, const DeviceIdentity& identity,
                          const std::optional<ModuleCatalogue::Module>& module);
 
-// What a batch's line says became of an instrument that was served.
-using BatchResult = std::string (*)(const InstrumentJob& job);
-// identify: its module and firmware.
-std::string identifiedResult(const InstrumentJob& job);
-// "written", "written, verified", "read into FILE".
-std::string transferredResult(const InstrumentJob& job);
-// diff: "same" or the number of differences, with its module.
-std::string comparedResult(const InstrumentJob& job);
-
 // A batch: one line per instrument (the ports of a search where none answered left out), its
-// device, its serial number and what became of it (served, or "failed: " and the reason), then
-// the differences diff found.
-std::string batchText(const InstrumentJobs& jobs, BatchResult served);
+// device, its serial number and what became of it
+// ("written", "written, verified", "read into FILE", its module for identify, "same" or the
+// number of differences with its module for diff, then the differences, or "failed: " and the
+// reason).
+std::string batchText(const InstrumentJobs& jobs);
 // The same as one JSON document.
 std::string batchJson(const InstrumentJobs& jobs);
 
 // diff with one instrument: its identity, whether it holds the file, and the differences.
 std::string comparisonText(const InstrumentJob& job);
 std::string comparisonJson(const InstrumentJob& job);
+
+// diff with instruments: the setup each holds against setup; kExitDiffers when any differs.
+int compareWithInstruments(const CommandContext& context, const SetupRecord& setup);

@@ -69,34 +69,26 @@ std::string resultOf(const InstrumentJob& job) {
 }
 
 // As a terminal prints it.
-std::string whatBecameOf(const InstrumentJob& job, BatchResult served) {
+std::string whatBecameOf(const InstrumentJob& job) {
+    const OperationOutcome& outcome = job.outcome();
     if (const std::optional<OperationFailure>& failure = job.failure())
         return "failed: " + terminalSafe(failure->line);
-    return served(job);
+    // An identity asked for, with no setup transferred, is told as it came.
+    if (!job.kind().showsProgress)
+        return moduleAndFirmware(outcome);
+    if (outcome.compared)
+        return (outcome.differences.empty() ? comparisonResult(outcome)
+                                            : differenceCount(outcome.differences.size())) +
+               ", module " + moduleAndFirmware(outcome);
+    std::string text(job.kind().resultWord);
+    if (const std::string file = job.fileRead(); !file.empty())
+        text += " into " + terminalSafe(file);
+    return outcome.verified ? text + ", " + std::string(Operations::verify.resultWord) : text;
 }
 
 } // namespace
 
-std::string identifiedResult(const InstrumentJob& job) {
-    // An identity asked for is told as it came.
-    return moduleAndFirmware(job.outcome());
-}
-
-std::string transferredResult(const InstrumentJob& job) {
-    std::string text(job.kind().resultWord);
-    if (const std::string file = job.fileRead(); !file.empty())
-        text += " into " + terminalSafe(file);
-    return job.outcome().verified ? text + ", " + std::string(Operations::verify.resultWord) : text;
-}
-
-std::string comparedResult(const InstrumentJob& job) {
-    const OperationOutcome& outcome = job.outcome();
-    return (outcome.differences.empty() ? comparisonResult(outcome)
-                                        : differenceCount(outcome.differences.size())) +
-           ", module " + moduleAndFirmware(outcome);
-}
-
-std::string batchText(const InstrumentJobs& jobs, BatchResult served) {
+std::string batchText(const InstrumentJobs& jobs) {
     std::size_t deviceWidth = 0;
     for (const InstrumentJob& job : jobs)
         deviceWidth = std::max(deviceWidth, terminalSafe(job.request().devicePath).size());
@@ -105,8 +97,8 @@ std::string batchText(const InstrumentJobs& jobs, BatchResult served) {
         if (job.passedOver())
             continue;
         text += padded(terminalSafe(job.request().devicePath), deviceWidth) + "  " +
-                terminalText(padded(serialOf(job), kSerialTextWidth)) + "  " +
-                whatBecameOf(job, served) + "\n";
+                terminalText(padded(serialOf(job), kSerialTextWidth)) + "  " + whatBecameOf(job) +
+                "\n";
         if (job.outcome().compared)
             text += comparedLines(job, "    ");
     }

@@ -156,3 +156,24 @@ std::string jsonArrayLine(const std::vector<std::string>& items) {
         text += (text.size() > 1 ? ", " : "") + item;
     return text + "]";
 }
+
+// The record's UTF-8 text as a JSON string, added to json: jsonString escapes the few ASCII
+// characters that need it, the rest passes as it is.
+void appendJsonUtf8(std::string& json, std::string_view text) {
+    json += '"';
+    for (const char c : text) {
+        if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) {
+            const std::string escaped = jsonString(std::string_view(&c, 1));
+            json.append(escaped, 1, escaped.size() - 2);
+        } else {
+            json += c;
+        }
+    }
+    json += '"';
+}
+
+std::string jsonUtf8(std::string_view text) {
+    std::string json;
+    appendJsonUtf8(json, text);
+    return json;
+}

@@ -28,6 +28,10 @@ std::string terminalText(std::string_view latin1);
 // The text as a JSON string: the program's 8-bit text read as Latin-1 and written as UTF-8,
 // with quotes, backslashes and control characters escaped.
 std::string jsonString(std::string_view text);
+// The record's UTF-8 text as a JSON string (added to json): jsonString escapes the few ASCII
+// characters that need it, the rest passes as it is.
+void appendJsonUtf8(std::string& json, std::string_view text);
+std::string jsonUtf8(std::string_view text);
 
 // A JSON object whose members keep the order in which they were added; values are JSON text.
 class JsonObject {

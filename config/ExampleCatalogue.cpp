@@ -38,6 +38,14 @@ std::optional<std::string> findExampleCatalogue(const std::string& programFolder
     return std::nullopt;
 }
 
+std::optional<std::string> findExampleCatalogue() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        return std::nullopt;
+    return findExampleCatalogue(program.parent_path().string());
+}
+
 std::string copyExampleCatalogue(const std::string& example, const std::string& dataFolder) {
     const std::string content = readWhole(example);
     const std::string target = dataFolder + "/Modules.dat";

@@ -11,6 +11,8 @@
 std::vector<std::string> exampleCataloguePlaces(const std::string& programFolder);
 // The first place that holds it; none when no place does.
 std::optional<std::string> findExampleCatalogue(const std::string& programFolder);
+// The same for the program that is running.
+std::optional<std::string> findExampleCatalogue();
 
 // Copies the example into the data folder as its Modules.dat, never over a file of that name,
 // and returns the path written. Throws FileError.

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr const char* kFileName = "Modules.dat";
 constexpr const char* kDefaultDataDirs = "/usr/local/share:/usr/share";
 
 // The folders of $XDG_DATA_DIRS in order, empty entries left out.
@@ -32,6 +31,32 @@ std::vector<std::string> systemDataFolders() {
 
 std::string moduleKey(int n, std::string_view field) {
     return "MODULE" + std::to_string(n) + "_" + std::string(field);
+}
+
+// A catalogue's way of saying that an entry is missing, as the older program wrote it.
+constexpr int kNoLeadCount = -1;
+
+struct Entry {
+    std::optional<std::string_view> leads;
+    std::optional<std::string_view> description;
+    int leadCount = 0;
+
+    bool complete() const { return leads && description && leadCount != kNoLeadCount; }
+    bool possible() const { return leadCount >= 0; }
+};
+
+Entry entryOf(const KeyValueText& catalogue, int n) {
+    Entry entry{catalogue.getValue(moduleKey(n, "LEADS")),
+                catalogue.getValue(moduleKey(n, "DESC"))};
+    if (entry.leads)
+        entry.leadCount = parseDecimal(*entry.leads);
+    return entry;
+}
+
+ModuleCatalogue::Module moduleOf(int n, const Entry& entry) {
+    // A count beyond the record's leads is capped.
+    const int usedCount = std::min(entry.leadCount, SetupRecord::kMaxLeads);
+    return {n, usedCount, std::to_string(usedCount) + " Lead " + std::string(*entry.description)};
 }
 
 } // namespace
@@ -67,32 +92,31 @@ std::optional<ModuleCatalogue::Module> ModuleCatalogue::lookup(int n) const {
     return found ? lookupIn(found->content, n) : std::nullopt;
 }
 
-std::vector<ModuleCatalogue::Module> ModuleCatalogue::modules() const {
+ModuleCatalogue::Listing ModuleCatalogue::listing() const {
     const auto found = find();
-    return found ? modulesIn(found->content) : std::vector<Module>{};
+    return found ? listingIn(found->content, found->path) : Listing{};
 }
 
 std::optional<ModuleCatalogue::Module> ModuleCatalogue::lookupIn(const KeyValueText& catalogue,
                                                                  int n) {
-    const auto leads = catalogue.getValue(moduleKey(n, "LEADS"));
-    const auto description = catalogue.getValue(moduleKey(n, "DESC"));
-    if (!leads || !description)
+    const Entry entry = entryOf(catalogue, n);
+    if (!entry.complete() || !entry.possible())
         return std::nullopt;
-
-    // A negative count is no lead count at all; a count beyond the record's leads is capped.
-    const int leadCount = parseDecimal(*leads);
-    if (leadCount < 0)
-        return std::nullopt;
-    const int usedCount = std::min(leadCount, SetupRecord::kMaxLeads);
-    return Module{n, usedCount, std::to_string(usedCount) + " Lead " + std::string(*description)};
+    return moduleOf(n, entry);
 }
 
-std::vector<ModuleCatalogue::Module> ModuleCatalogue::modulesIn(const KeyValueText& catalogue) {
-    std::vector<Module> list;
+ModuleCatalogue::Listing ModuleCatalogue::listingIn(const KeyValueText& catalogue,
+                                                    std::string_view where) {
+    Listing listing;
     for (int n = 1;; ++n) {
-        auto module = lookupIn(catalogue, n);
-        if (!module)
-            return list;
-        list.push_back(std::move(*module));
+        const Entry entry = entryOf(catalogue, n);
+        if (!entry.complete())
+            return listing;
+        if (entry.possible())
+            listing.modules.push_back(moduleOf(n, entry));
+        else
+            listing.leftOut.push_back(std::string(where) + ": module " + std::to_string(n) +
+                                      " is left out: " + moduleKey(n, "LEADS") + "=" +
+                                      std::string(*entry.leads) + " is no lead count.");
     }
 }

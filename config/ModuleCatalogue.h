@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Module number to lead count and list text, read afresh from Modules.dat at every lookup. The
@@ -21,13 +22,23 @@ public:
         bool operator==(const Module&) const = default;
     };
 
+    // The modules of a catalogue, and what it says of entries that were left out.
+    struct Listing {
+        std::vector<Module> modules;
+        // One line for each entry with an impossible lead count, naming it.
+        std::vector<std::string> leftOut;
+    };
+
     explicit ModuleCatalogue(std::string dataFolder);
 
     // Module n with its lead count (above 128 counts as 128); none when the module or the
-    // catalogue is missing.
+    // catalogue is missing, or its lead count is impossible.
     std::optional<Module> lookup(int n) const;
-    // Modules 1, 2, 3, ... up to the first number without a complete entry.
-    std::vector<Module> modules() const;
+    // Modules 1, 2, 3, ... up to the first number without a complete entry (a lead count of -1
+    // counts as none); an entry whose lead count is below zero otherwise is left out, and the
+    // entries after it stay.
+    std::vector<Module> modules() const { return listing().modules; }
+    Listing listing() const;
 
     // The paths looked at for the catalogue, in order.
     std::vector<std::string> places() const;
@@ -36,7 +47,13 @@ public:
 
     // The same for a catalogue's content.
     static std::optional<Module> lookupIn(const KeyValueText& catalogue, int n);
-    static std::vector<Module> modulesIn(const KeyValueText& catalogue);
+    static std::vector<Module> modulesIn(const KeyValueText& catalogue) {
+        return listingIn(catalogue, kFileName).modules;
+    }
+    // where names the catalogue in the lines of leftOut.
+    static Listing listingIn(const KeyValueText& catalogue, std::string_view where);
+
+    static constexpr const char* kFileName = "Modules.dat";
 
 private:
     struct Found {

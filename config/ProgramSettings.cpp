@@ -21,6 +21,9 @@ constexpr std::string_view kCommDeviceKey = "COMMDEVICE";
 constexpr std::string_view kMinimumSpacingKey = "MINSPACING";
 constexpr std::string_view kVerifySavesKey = "VERIFYSAVE";
 constexpr std::string_view kDepartmentRecordKey = "RECORD";
+constexpr std::string_view kTlsAuthorityKey = "TLSCA";
+constexpr std::string_view kTlsCertificateKey = "TLSCERT";
+constexpr std::string_view kTlsKeyKey = "TLSKEY";
 
 std::string homeFolder() {
     if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0')
@@ -106,10 +109,12 @@ std::optional<std::string> ProgramSettings::boundDevice(int comNumber) const {
 
 std::optional<std::string> ProgramSettings::boundDeviceIn(const KeyValueText& settings,
                                                           int comNumber) {
-    const auto device = settings.getValue(commDeviceKey(comNumber));
-    if (!device || device->empty())
+    const auto value = settings.getValue(commDeviceKey(comNumber));
+    // Blanks around the path are the file's layout, never part of a device's name.
+    const std::string_view device = value ? trimBlanks(*value) : std::string_view();
+    if (device.empty())
         return std::nullopt;
-    return std::string(*device);
+    return std::string(device);
 }
 
 void ProgramSettings::storeCommDevices(const std::map<int, std::string>& devices) const {
@@ -148,4 +153,15 @@ std::optional<std::string> ProgramSettings::departmentRecord() const {
     if (!value || value->empty())
         return std::nullopt;
     return std::string(*value);
+}
+
+TlsFiles ProgramSettings::tlsFiles() const {
+    const auto settings = storedSettings(settingsPath());
+    const auto path = [&](std::string_view key) -> std::string {
+        const auto value = settings ? settings->getValue(key) : std::nullopt;
+        if (!value || value->empty())
+            return {};
+        return (std::filesystem::path(dataFolder_) / std::string(*value)).lexically_normal();
+    };
+    return {path(kTlsAuthorityKey), path(kTlsCertificateKey), path(kTlsKeyKey)};
 }

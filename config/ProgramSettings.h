@@ -1,6 +1,7 @@
 #pragma once
 
 #include "setup/KeyValueText.h"
+#include "setup/TlsFiles.h"
 
 #include <chrono>
 #include <cstdint>
@@ -11,7 +12,8 @@
 // The program's own settings: the data folder and zenset.sys with the stored COM port
 // (COMMPORT), the optional device names of COM numbers (COMMDEVICE<n>) and the optional least
 // spacing of requests for a slow instrument (MINSPACING, milliseconds), whether saves are
-// verified (VERIFYSAVE) and the department's record (RECORD). Reads report a file that
+// verified (VERIFYSAVE), the department's record (RECORD) and the files of trusted network ports
+// (TLSCA, TLSCERT, TLSKEY). Reads report a file that
 // cannot be read as a missing value; stores report every failure, opening included, by throwing
 // FileError.
 class ProgramSettings {
@@ -43,6 +45,8 @@ public:
     // RECORD: the department's record, a libpq connection string or service=NAME; none when it
     // is absent or empty.
     std::optional<std::string> departmentRecord() const;
+    // TLSCA, TLSCERT and TLSKEY; a relative path is taken from the data folder.
+    TlsFiles tlsFiles() const;
 
     // What readCommPort and boundDevice take from the settings' content.
     static std::optional<std::uint8_t> commPortIn(const KeyValueText& settings);

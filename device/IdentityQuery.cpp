@@ -14,10 +14,12 @@ void IdentityQuery::start(TimePoint now, std::chrono::milliseconds wait) {
     ask(now);
 }
 
-void IdentityQuery::frameArrived() {
+void IdentityQuery::frameArrived(TimePoint now) {
     std::array<std::uint8_t, kFrameBufferSize> frame{};
     if (!started || finished() || !link.takeFrame(frame))
         return;
+    // Every request here asks the same, so an answer to any of them will do.
+    owed.answer(now);
     identity_ = identityFromReply(frame);
 }
 
@@ -39,5 +41,6 @@ IdentityQuery::TimePoint IdentityQuery::nextCall() const {
 void IdentityQuery::ask(TimePoint now) {
     link.clearInput();
     sendIdentityRequest(link);
+    owed.asked(now);
     lastRequest_ = now;
 }

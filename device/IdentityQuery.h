@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/OwedAnswers.h"
 #include "device/Registers.h"
 
 #include <chrono>
@@ -15,13 +16,15 @@ public:
     using Clock = std::chrono::steady_clock;
     using TimePoint = Clock::time_point;
 
-    explicit IdentityQuery(SerialLink& link)
-        : link(link) {}
+    // owed: the answers the line still owes, which the requests join.
+    IdentityQuery(SerialLink& link, OwedAnswers& owed)
+        : link(link)
+        , owed(owed) {}
 
     // Sends the first request.
     void start(TimePoint now, std::chrono::milliseconds wait);
     // Judges a frame waiting on the link.
-    void frameArrived();
+    void frameArrived(TimePoint now);
     // Asks again when a second has passed; gives up when the wait is over.
     void timePassed(TimePoint now);
     // No answer can come any more (the line hung up), or none is wanted.
@@ -39,6 +42,7 @@ private:
     void ask(TimePoint now);
 
     SerialLink& link;
+    OwedAnswers& owed;
     TimePoint deadline{};
     TimePoint lastRequest_{};
     std::optional<DeviceIdentity> identity_;

@@ -5,13 +5,14 @@
 #include <algorithm>
 
 InstrumentFinder::InstrumentFinder(const std::vector<std::string>& devicePaths,
-                                   Clock::time_point now, FrameTrace trace)
+                                   Clock::time_point now, const LineSettings& settings,
+                                   FrameTrace trace)
     : deadline(now + kAnswerTime) {
     for (const std::string& path : devicePaths) {
         auto probe = std::make_unique<SessionLine>(trace);
         SessionLine& line = *probe;
         try {
-            line.open(path, {},
+            line.open(path, settings,
                       {[this, &line] { ask(line, Clock::now()); },
                        [this](const PortError& error) {
                            passedOver_.push_back(error.reason());
@@ -49,7 +50,7 @@ void InstrumentFinder::ask(SessionLine& line, Clock::time_point now) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
     line.session().askIdentity(now, std::max(left, std::chrono::milliseconds(0)),
                                [this, &line] { answered(line); });
-    line.portWritable();
+    line.flush();
 }
 
 void InstrumentFinder::answered(SessionLine& line) {

@@ -28,9 +28,9 @@ public:
     // How long the ports are given to answer.
     static constexpr std::chrono::milliseconds kAnswerTime{1500};
 
-    // Opens the free ports among devicePaths and asks each for the identity.
+    // Opens the free ports among devicePaths with settings and asks each for the identity.
     InstrumentFinder(const std::vector<std::string>& devicePaths, Clock::time_point now,
-                     FrameTrace trace = {});
+                     const LineSettings& settings = {}, FrameTrace trace = {});
     InstrumentFinder(const InstrumentFinder&) = delete;
     InstrumentFinder& operator=(const InstrumentFinder&) = delete;
 

@@ -10,7 +10,7 @@ InstrumentSession::InstrumentSession(FrameTrace trace)
     , poll(link, state) {}
 
 void InstrumentSession::lineOpened() {
-    link.reset();
+    resetLink();
     open = true;
     lineHungUp_ = false;
     pollAnswerOwed = false;
@@ -31,7 +31,7 @@ void InstrumentSession::lineEnded(TransferFailure::Cause cause) {
     // Nothing will go out or come in on this line again; what is under way would only run into
     // its time-outs.
     pollAnswerOwed = false;
-    link.reset();
+    resetLink();
     if (transfer)
         transfer->lineEnded(cause);
     if (query)
@@ -67,10 +67,18 @@ void InstrumentSession::frameArrived(TimePoint now) {
         transfer->frameArrived(now);
         endTransferIfFinished();
     } else if (identityPending()) {
-        query->frameArrived();
+        query->frameArrived(now);
         endQueryIfFinished();
+    } else {
+        // The frame waits for the poll's next tick, which looks at it; it answered the oldest
+        // request still owed.
+        owed.answer(now);
     }
-    // Otherwise the frame waits for the poll's next tick, which looks at it.
+}
+
+void InstrumentSession::resetLink() {
+    link.reset();
+    owed.clear();
 }
 
 void InstrumentSession::timePassed(TimePoint now) {
@@ -85,7 +93,7 @@ void InstrumentSession::timePassed(TimePoint now) {
     }
     pollIfDue(now);
     if (!lineUsable())
-        link.reset();
+        resetLink();
 }
 
 InstrumentSession::TimePoint InstrumentSession::nextCall() const {
@@ -122,6 +130,8 @@ void InstrumentSession::pollIfDue(TimePoint now) {
     const IdentificationPoll::Outcome outcome = poll.tick();
     lastPollRequest = now;
     pollAnswerOwed = lineUsable();
+    if (pollAnswerOwed)
+        owed.asked(now);
     if (pollReport)
         pollReport(outcome);
 }
@@ -130,7 +140,7 @@ void InstrumentSession::askIdentity(TimePoint now, std::chrono::milliseconds wai
                                     std::function<void()> answered) {
     lastCall = now;
     queryEnded = std::move(answered);
-    query.emplace(link);
+    query.emplace(link, owed);
     query->start(now, wait);
     if (!lineUsable())
         query->giveUp();
@@ -163,7 +173,8 @@ void InstrumentSession::startTransfer(SetupRecord& record, DeviceInfo& info, Dir
                                       TimePoint now, TransferEvents events) {
     lastCall = now;
     transferEnded = std::move(events.ended);
-    transfer.emplace(link, record, info, direction, std::move(events.progress), minimumSpacing);
+    transfer.emplace(link, owed, record, info, direction, std::move(events.progress),
+                     minimumSpacing);
     const bool identityAnswerOwed = pollAnswerOwed || identityPending();
     transfer->start(identityAnswerOwed ? lastIdentityRequest() + SessionTiming::kIdentityAnswerWait
                                        : now);

@@ -4,6 +4,7 @@
 #include "device/FrameTrace.h"
 #include "device/IdentificationPoll.h"
 #include "device/IdentityQuery.h"
+#include "device/OwedAnswers.h"
 #include "device/SerialLink.h"
 #include "device/TransferExchange.h"
 #include "setup/SetupRecord.h"
@@ -100,6 +101,8 @@ public:
 
 private:
     void lineEnded(TransferFailure::Cause cause);
+    // Nothing sent or received before counts any more.
+    void resetLink();
     void frameArrived(TimePoint now);
     void endTransferIfFinished();
     void endQueryIfFinished();
@@ -107,6 +110,7 @@ private:
     TimePoint lastIdentityRequest() const;
 
     SerialLink link;
+    OwedAnswers owed;
     LinkState state;
     IdentificationPoll poll;
     PollReport pollReport;

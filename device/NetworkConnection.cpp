@@ -1,6 +1,7 @@
 #include "device/NetworkConnection.h"
 
 #include "device/PortError.h"
+#include "setup/Failure.h"
 
 #include <cctype>
 #include <cerrno>
@@ -38,7 +39,8 @@ void watch(int waiter, int descriptor, std::uint32_t events) {
     epoll_event event{};
     event.events = events;
     event.data.fd = descriptor;
-    epoll_ctl(waiter, EPOLL_CTL_ADD, descriptor, &event);
+    if (epoll_ctl(waiter, EPOLL_CTL_MOD, descriptor, &event) != 0)
+        epoll_ctl(waiter, EPOLL_CTL_ADD, descriptor, &event);
 }
 
 void setOption(int socket, int level, int name, int value) {
@@ -71,6 +73,14 @@ NetworkConnection::~NetworkConnection() {
 
 void NetworkConnection::open() {
     close();
+    if (address.tls) {
+        try {
+            channel.emplace(tlsFiles, address);
+        } catch (const Failure& failure) {
+            const std::string name = address.name();
+            throw PortError(name, name + ": " + failure.what());
+        }
+    }
     opening.emplace(address, connectTime);
     if (opening->waiter < 0 || opening->timer < 0)
         fail(systemReason(errno));
@@ -80,7 +90,9 @@ void NetworkConnection::open() {
 void NetworkConnection::proceed() {
     if (!opening)
         return;
-    if (socket < 0) {
+    if (opening->securing) {
+        secure();
+    } else if (socket < 0) {
         if (!opening->lookup.finished())
             return;
         opening->addresses = opening->lookup.addresses();
@@ -101,10 +113,8 @@ void NetworkConnection::proceed() {
         } else {
             sockaddr_storage peer{};
             socklen_t peerLength = sizeof peer;
-            if (getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &peerLength) == 0) {
-                opening.reset();
-                return;
-            }
+            if (getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &peerLength) == 0)
+                connected();
         }
     }
     std::uint64_t expired = 0;
@@ -129,7 +139,7 @@ void NetworkConnection::connectNext() {
         setOption(socket, IPPROTO_TCP, TCP_NODELAY, 1);
         if (::connect(socket, reinterpret_cast<const sockaddr*>(&target.address), target.length) ==
             0) {
-            opening.reset();
+            connected();
             return;
         }
         if (errno == EINPROGRESS) {
@@ -143,6 +153,28 @@ void NetworkConnection::connectNext() {
     fail(opening->lastFailure);
 }
 
+void NetworkConnection::connected() {
+    if (!channel) {
+        opening.reset();
+        return;
+    }
+    opening->securing = true;
+    channel->attach(socket);
+    secure();
+}
+
+void NetworkConnection::secure() {
+    try {
+        if (channel->handshake()) {
+            opening.reset();
+            return;
+        }
+    } catch (const Failure& failure) {
+        fail(failure.what());
+    }
+    watch(opening->waiter, socket, channel->handshakeWantsWrite() ? EPOLLOUT : EPOLLIN);
+}
+
 void NetworkConnection::fail(std::string detail) {
     close();
     const std::string name = address.name();
@@ -150,6 +182,9 @@ void NetworkConnection::fail(std::string detail) {
 }
 
 void NetworkConnection::close() {
+    if (channel && !opening && socket >= 0)
+        channel->shutdown();
+    channel.reset();
     opening.reset();
     if (socket >= 0)
         ::close(socket);
@@ -164,6 +199,8 @@ int NetworkConnection::descriptor() const {
 std::size_t NetworkConnection::read(std::span<std::uint8_t> destination) {
     if (socket < 0 || opening || ended || destination.empty())
         return 0;
+    if (channel)
+        return channel->read(destination);
     const ssize_t count = ::recv(socket, destination.data(), destination.size(), 0);
     if (count > 0)
         return static_cast<std::size_t>(count);
@@ -175,6 +212,8 @@ std::size_t NetworkConnection::read(std::span<std::uint8_t> destination) {
 std::size_t NetworkConnection::write(std::span<const std::uint8_t> bytes) {
     if (socket < 0 || opening || ended || bytes.empty())
         return 0;
+    if (channel)
+        return channel->write(bytes);
     // A failed send leaves the end to read(): what the server said before it went is still
     // waiting there, and the poll reports the hang-up.
     const ssize_t count = ::send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL);

@@ -13,6 +13,7 @@ public:
     void close() override { port.close(); }
     bool isOpen() const override { return port.isOpen(); }
     int descriptor() const override { return port.fileDescriptor(); }
+    bool setsLine() const override { return true; }
     std::size_t read(std::span<std::uint8_t> destination) override {
         return port.read(destination);
     }

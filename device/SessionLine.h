@@ -4,17 +4,15 @@
 #include "device/InstrumentSession.h"
 #include "device/LineSettings.h"
 #include "device/SessionPort.h"
+#include "setup/Pollable.h"
 
 #include <string>
 
 // One instrument session on its port: what every loop drives, the window's from its event loop,
-// the command line's and the port search's from poll(2) or the window's loop alike. A driver
-// waits on descriptor() (for writing too while wantsToWrite()), calls portReadable() or
-// portWritable() when it says so, and timePassed() at nextCall(); nothing here waits.
-class SessionLine {
+// the command line's and the port search's from poll(2) or the window's loop alike. It always
+// reads while its port is open, and writes while the port holds bytes to send.
+class SessionLine : public Pollable {
 public:
-    using TimePoint = InstrumentSession::TimePoint;
-
     explicit SessionLine(FrameTrace trace = {})
         : session_(trace) {}
     SessionLine(const SessionLine&) = delete;
@@ -32,16 +30,19 @@ public:
         port_.open(devicePath, settings, std::move(events));
     }
 
-    int descriptor() const { return port_.descriptor(); }
-    bool wantsToWrite() const { return port_.wantsToWrite(); }
-    TimePoint nextCall() const { return session_.nextCall(); }
-    void portReadable(TimePoint now) { port_.portReadable(now); }
-    void portWritable() { port_.flush(); }
+    int descriptor() const override { return port_.descriptor(); }
+    bool wantsToRead() const override { return true; }
+    bool wantsToWrite() const override { return port_.wantsToWrite(); }
+    TimePoint nextCall() const override { return session_.nextCall(); }
+    void readable(TimePoint now) override { port_.portReadable(now); }
+    void writable(TimePoint /*now*/) override { flush(); }
     // Does what is due by now and puts what it sends on the line.
-    void timePassed(TimePoint now) {
+    void timePassed(TimePoint now) override {
         session_.timePassed(now);
-        port_.flush();
+        flush();
     }
+    // Puts what the session has to send on the line; after any call into the session.
+    void flush() { port_.flush(); }
 
 private:
     InstrumentSession session_;

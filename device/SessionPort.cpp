@@ -3,15 +3,13 @@
 #include "device/SerialPort.h"
 
 #include <array>
-#include <cerrno>
-#include <cstring>
 
 void SessionPort::open(const std::string& devicePath, LineSettings settings, OpenEvents events) {
     close();
     devicePath_ = devicePath;
     baudRate_ = SerialPort::supports(settings.baudRate) ? settings.baudRate
                                                         : LineSettings::kInstrumentBaudRate;
-    line = makeLineStream(devicePath_);
+    line = makeLineStream(devicePath_, settings.tls);
     line->open(baudRate_);
     if (line->opening()) {
         this->events = std::move(events);
@@ -46,20 +44,32 @@ void SessionPort::portReadable(TimePoint now) {
     if (descriptor() < 0)
         return;
     std::array<std::uint8_t, 256> block{};
-    const std::size_t count = line->read(block);
-    if (count > 0) {
-        session.bytesArrived(std::span(block).first(count), now);
-    } else if (line->hungUp()) {
+    std::size_t count = 0;
+    // A line that took more off its descriptor than a block holds (a TLS record) does not wake
+    // for the rest; what it holds may be a protocol's commands and no data.
+    do {
+        count = line->read(block);
+        if (const std::string refusal = line->refusal(); !refusal.empty()) {
+            refused(refusal);
+            return;
+        }
+        if (count > 0)
+            session.bytesArrived(std::span(block).first(count), now);
+    } while (line->isOpen() && line->holdsInput());
+    if (count == 0 && line->hungUp()) {
         pending.clear();
         session.lineHungUp();
-        if (const std::string refusal = line->refusal(); !refusal.empty()) {
-            line->close();
-            session.lineClosed();
-            failed(PortError(devicePath_, devicePath_ + ": " + std::strerror(EBUSY) +
-                                              " (the server said: " + refusal + ")"));
-        }
     }
     flush();
+}
+
+void SessionPort::refused(const std::string& reason) {
+    pending.clear();
+    if (!session.hungUp())
+        session.lineHungUp();
+    line->close();
+    session.lineClosed();
+    failed(PortError(devicePath_, devicePath_ + ": " + reason));
 }
 
 void SessionPort::proceed() {

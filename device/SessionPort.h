@@ -20,8 +20,10 @@
 //
 // A network port opens while the driver waits: the session is told lineOpened() once it is
 // connected, and a connection that fails ends like a port that would not open: openFailure()
-// holds the PortError and the open's failed event runs with it. A server that turns this client
-// away as it serves another ends the line the same way, after the session has seen it hang up.
+// holds the PortError and the open's failed event runs with it. A line that cannot serve (a
+// server that turns this client away as it serves another, one that does not set the line, one
+// that speaks another protocol than the name says) ends the same way, after the session has
+// seen it hang up.
 class SessionPort {
 public:
     using TimePoint = InstrumentSession::TimePoint;
@@ -51,6 +53,8 @@ public:
     bool lineGone() const { return !isOpen() || session.hungUp(); }
     // The port's name the last open aimed at.
     const std::string& devicePath() const { return devicePath_; }
+    // Whether the open line sets its speed and framing (setsLine()); false with none.
+    bool setsLine() const { return line && line->setsLine(); }
     std::uint32_t baudRate() const { return baudRate_; }
 
     // The descriptor to wait on; -1 while there is none worth waiting on (no port, or one that
@@ -70,6 +74,8 @@ private:
     void proceed();
     void opened();
     void failed(const PortError& error);
+    // Ends a line that cannot serve, as a port that would not open.
+    void refused(const std::string& reason);
 
     InstrumentSession& session;
     std::unique_ptr<LineStream> line;

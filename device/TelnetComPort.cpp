@@ -1,16 +1,11 @@
 #include "device/TelnetComPort.h"
 
+#include "device/TelnetBytes.h"
+
 #include <algorithm>
+#include <utility>
 
 namespace {
-
-constexpr std::uint8_t kIac = 255;
-constexpr std::uint8_t kDont = 254;
-constexpr std::uint8_t kDo = 253;
-constexpr std::uint8_t kWont = 252;
-constexpr std::uint8_t kWill = 251;
-constexpr std::uint8_t kSb = 250;
-constexpr std::uint8_t kSe = 240;
 
 constexpr std::uint8_t kComPortOption = 44;
 // The client's settings; the server answers each with its code plus 100.
@@ -26,9 +21,15 @@ constexpr std::uint8_t kOneStopBit = 1;
 void appendEscaped(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> bytes) {
     for (const std::uint8_t byte : bytes) {
         out.push_back(byte);
-        if (byte == kIac)
-            out.push_back(kIac);
+        if (byte == kTelnetIac)
+            out.push_back(kTelnetIac);
     }
+}
+
+std::vector<std::uint8_t> escaped(std::span<const std::uint8_t> bytes) {
+    std::vector<std::uint8_t> out;
+    appendEscaped(out, bytes);
+    return out;
 }
 
 } // namespace
@@ -36,11 +37,11 @@ void appendEscaped(std::vector<std::uint8_t>& out, std::span<const std::uint8_t>
 TelnetComPort::TelnetComPort(std::uint32_t baudRate)
     : baudRate(baudRate) {
     for (std::size_t i = 0; i < kOptions.size(); ++i) {
-        queueCommand(kWill, kOptions[i]);
+        queueCommand(kTelnetWill, kOptions[i]);
         local[i] = State::Asked;
         // The server's end of the COM-PORT-OPTION means nothing to a client.
         if (i != kComPortIndex) {
-            queueCommand(kDo, kOptions[i]);
+            queueCommand(kTelnetDo, kOptions[i]);
             remote[i] = State::Asked;
         }
     }
@@ -50,13 +51,13 @@ void TelnetComPort::received(std::span<const std::uint8_t> bytes, std::vector<st
     for (const std::uint8_t byte : bytes) {
         switch (parse) {
         case Parse::Data:
-            if (byte == kIac)
+            if (byte == kTelnetIac)
                 parse = Parse::Command;
             else
                 data.push_back(byte);
             break;
         case Parse::SubCommand:
-            if (byte == kIac) {
+            if (byte == kTelnetIac) {
                 parse = Parse::SubData;
                 if (subLength < sub.size())
                     sub[subLength++] = byte;
@@ -64,7 +65,7 @@ void TelnetComPort::received(std::span<const std::uint8_t> bytes, std::vector<st
                     subOverlong = true;
                 break;
             }
-            if (byte == kSe) {
+            if (byte == kTelnetSe) {
                 subnegotiation();
                 parse = Parse::Data;
                 break;
@@ -73,12 +74,12 @@ void TelnetComPort::received(std::span<const std::uint8_t> bytes, std::vector<st
             [[fallthrough]];
         case Parse::Command:
             parse = Parse::Data;
-            if (byte == kIac) {
+            if (byte == kTelnetIac) {
                 data.push_back(byte);
-            } else if (byte >= kWill && byte <= kDont) {
+            } else if (byte >= kTelnetWill && byte <= kTelnetDont) {
                 verb = byte;
                 parse = Parse::Option;
-            } else if (byte == kSb) {
+            } else if (byte == kTelnetSb) {
                 parse = Parse::SubOption;
             }
             break;
@@ -93,7 +94,7 @@ void TelnetComPort::received(std::span<const std::uint8_t> bytes, std::vector<st
             parse = Parse::SubData;
             break;
         case Parse::SubData:
-            if (byte == kIac)
+            if (byte == kTelnetIac)
                 parse = Parse::SubCommand;
             else if (subLength < sub.size())
                 sub[subLength++] = byte;
@@ -105,21 +106,35 @@ void TelnetComPort::received(std::span<const std::uint8_t> bytes, std::vector<st
 }
 
 void TelnetComPort::send(std::span<const std::uint8_t> data) {
-    appendEscaped(outgoing, data);
+    queue(escaped(data), false);
 }
 
 void TelnetComPort::drop(std::size_t count) {
-    outgoing.erase(outgoing.begin(), outgoing.begin() + static_cast<std::ptrdiff_t>(
-                                                            std::min(count, outgoing.size())));
+    count = std::min(count, outgoing.size());
+    outgoing.erase(outgoing.begin(), outgoing.begin() + static_cast<std::ptrdiff_t>(count));
+    while (count > 0) {
+        Run& run = runs.front();
+        const std::size_t gone = std::min(count, run.length);
+        run.length -= gone;
+        count -= gone;
+        if (run.command)
+            commandsWaiting -= gone;
+        if (run.length == 0)
+            runs.pop_front();
+    }
+}
+
+std::vector<TelnetComPort::Event> TelnetComPort::takeEvents() {
+    return std::exchange(events, {});
 }
 
 void TelnetComPort::command(std::uint8_t verb, std::uint8_t option) {
-    if (outgoing.size() >= kLongestWaitingAnswers)
+    if (commandsWaiting >= kLongestWaitingAnswers)
         return;
-    if (verb == kDo || verb == kDont)
-        negotiate(local, option, verb == kDo, kWill, kWont, refusedLocal);
+    if (verb == kTelnetDo || verb == kTelnetDont)
+        negotiate(local, option, verb == kTelnetDo, kTelnetWill, kTelnetWont, refusedLocal);
     else
-        negotiate(remote, option, verb == kWill, kDo, kDont, refusedRemote);
+        negotiate(remote, option, verb == kTelnetWill, kTelnetDo, kTelnetDont, refusedRemote);
 }
 
 void TelnetComPort::negotiate(std::array<State, 3>& states, std::uint8_t option, bool on,
@@ -151,6 +166,8 @@ void TelnetComPort::negotiate(std::array<State, 3>& states, std::uint8_t option,
     } else {
         if (state == State::On)
             queueCommand(refuse, option);
+        if (&states == &local && index == kComPortIndex && state != State::Off)
+            events.push_back({Event::Kind::OptionRefused});
         state = State::Off;
     }
 }
@@ -161,18 +178,22 @@ void TelnetComPort::subnegotiation() {
     const std::span<const std::uint8_t> value = std::span(sub).subspan(1, subLength - 1);
     switch (sub[0]) {
     case kServerAnswer + kSetBaudRate:
-        if (value.size() == 4)
+        if (value.size() == 4) {
             answers.baudRate = std::uint32_t{value[0]} << 24 | std::uint32_t{value[1]} << 16 |
                                std::uint32_t{value[2]} << 8 | value[3];
+            answered(Setting::BaudRate, *answers.baudRate);
+        }
         break;
     case kServerAnswer + kSetDataSize:
     case kServerAnswer + kSetParity:
     case kServerAnswer + kSetStopSize: {
         if (value.size() != 1)
             break;
+        const auto which = static_cast<std::size_t>(sub[0] - kServerAnswer - kSetDataSize);
         std::optional<std::uint8_t>* answer[] = {&answers.dataSize, &answers.parity,
                                                  &answers.stopSize};
-        *answer[sub[0] - kServerAnswer - kSetDataSize] = value[0];
+        *answer[which] = value[0];
+        answered(static_cast<Setting>(which + 1), value[0]);
         break;
     }
     default:
@@ -191,12 +212,36 @@ void TelnetComPort::setPort() {
     queueSetting(kSetStopSize, std::span(&kOneStopBit, 1));
 }
 
+void TelnetComPort::answered(Setting setting, std::uint32_t value) {
+    // Only an answer to this client's own setting counts.
+    if (!portSet)
+        return;
+    const std::uint32_t asked[] = {baudRate, kEightDataBits, kNoParity, kOneStopBit};
+    const std::uint32_t wanted = asked[static_cast<std::size_t>(setting)];
+    events.push_back({wanted == value ? Event::Kind::SettingConfirmed : Event::Kind::SettingDiffers,
+                      setting, wanted, value});
+}
+
 void TelnetComPort::queueCommand(std::uint8_t verb, std::uint8_t option) {
-    outgoing.insert(outgoing.end(), {kIac, verb, option});
+    const std::uint8_t bytes[] = {kTelnetIac, verb, option};
+    queue(bytes, true);
 }
 
 void TelnetComPort::queueSetting(std::uint8_t setting, std::span<const std::uint8_t> value) {
-    outgoing.insert(outgoing.end(), {kIac, kSb, kComPortOption, setting});
-    appendEscaped(outgoing, value);
-    outgoing.insert(outgoing.end(), {kIac, kSe});
+    std::vector<std::uint8_t> bytes{kTelnetIac, kTelnetSb, kComPortOption, setting};
+    appendEscaped(bytes, value);
+    bytes.insert(bytes.end(), {kTelnetIac, kTelnetSe});
+    queue(bytes, true);
+}
+
+void TelnetComPort::queue(std::span<const std::uint8_t> bytes, bool command) {
+    if (bytes.empty())
+        return;
+    outgoing.insert(outgoing.end(), bytes.begin(), bytes.end());
+    if (!runs.empty() && runs.back().command == command)
+        runs.back().length += bytes.size();
+    else
+        runs.push_back({bytes.size(), command});
+    if (command)
+        commandsWaiting += bytes.size();
 }

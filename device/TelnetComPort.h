@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <span>
 #include <vector>
@@ -18,9 +19,24 @@ class TelnetComPort {
 public:
     // A subnegotiation longer than this is dropped whole.
     static constexpr std::size_t kLongestSubnegotiation = 32;
-    // While this much waits to go out, the server's commands go unanswered: a server that sends
-    // commands without reading the answers cannot make the client hold ever more.
+    // While this much of the client's commands waits to go out, the server's commands go
+    // unanswered: a server that sends commands without reading the answers cannot make the
+    // client hold ever more. Data waiting does not count.
     static constexpr std::size_t kLongestWaitingAnswers = 4096;
+
+    enum class Setting : std::uint8_t { BaudRate, DataSize, Parity, StopSize };
+    // What the client learns of the server's port as the server answers.
+    struct Event {
+        enum class Kind : std::uint8_t {
+            OptionRefused,    // the server will not have its port set by this client
+            SettingConfirmed, // a setting answered as it was asked
+            SettingDiffers,   // a setting answered with another value than asked
+        };
+        Kind kind;
+        Setting setting = Setting::BaudRate;
+        std::uint32_t asked = 0;
+        std::uint32_t answered = 0;
+    };
 
     // What the server reported of its port; what it has not answered stays empty.
     struct PortAnswers {
@@ -46,6 +62,8 @@ public:
     // The server said it will have its port set by this client.
     bool comPortTaken() const { return local[kComPortIndex] == State::On; }
     const PortAnswers& portAnswers() const { return answers; }
+    // What was learnt since the last call, oldest first.
+    std::vector<Event> takeEvents();
 
 private:
     enum class State : std::uint8_t { Off, Asked, On };
@@ -60,11 +78,22 @@ private:
                    std::uint8_t refuse, std::array<bool, 256>& refused);
     void subnegotiation();
     void setPort();
+    void answered(Setting setting, std::uint32_t value);
     void queueCommand(std::uint8_t verb, std::uint8_t option);
     void queueSetting(std::uint8_t setting, std::span<const std::uint8_t> value);
+    // Appends to the output, keeping count of the commands in it.
+    void queue(std::span<const std::uint8_t> bytes, bool command);
 
     std::uint32_t baudRate;
     std::vector<std::uint8_t> outgoing;
+    // The output in runs of commands and of data, to count the commands still waiting.
+    struct Run {
+        std::size_t length;
+        bool command;
+    };
+    std::deque<Run> runs;
+    std::size_t commandsWaiting = 0;
+    std::vector<Event> events;
     // Our end's options (WILL/WONT) and the server's (DO/DONT).
     std::array<State, 3> local{};
     std::array<State, 3> remote{};

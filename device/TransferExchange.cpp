@@ -26,10 +26,11 @@ bool isAcknowledgement(const FrameView& reply) {
 
 } // namespace
 
-TransferExchange::TransferExchange(SerialLink& link, SetupRecord& record, DeviceInfo& info,
-                                   Direction direction, ProgressSink progress,
+TransferExchange::TransferExchange(SerialLink& link, OwedAnswers& owed, SetupRecord& record,
+                                   DeviceInfo& info, Direction direction, ProgressSink progress,
                                    std::chrono::milliseconds minimumSpacing)
     : link(link)
+    , owed(owed)
     , record(record)
     , info(info)
     , direction(direction)
@@ -41,6 +42,7 @@ void TransferExchange::start(TimePoint firstRequestTime) {
         direction == Direction::Read ? buildReadList(info.leadCount) : buildWriteList(record, info);
     index = 0;
     retries = 0;
+    currentSends.clear();
     firstRequest = true;
     sendAt = firstRequestTime;
     state = State::Pausing;
@@ -54,11 +56,17 @@ void TransferExchange::frameArrived(TimePoint now) {
     // request) answers none of them. The first request waited for that answer, and goes now.
     if (!link.takeFrame(frame))
         return;
+    const std::optional<OwedAnswers::Ticket> answered = owed.answer(now);
     if (state == State::Pausing) {
         if (firstRequest)
             sendAfterSpacing(now);
         return;
     }
+    // A late answer to a request asked before, which the instrument gives before the answer to
+    // the one out; judged, it would cost an attempt and leave every request after it one
+    // answer behind.
+    if (!answered || std::ranges::find(currentSends, *answered) == currentSends.end())
+        return;
     const std::optional<FrameView> reply = decodeFrame(frame);
     if (reply && judgeReply(*reply))
         advance(now);
@@ -114,6 +122,7 @@ void TransferExchange::sendCurrent(TimePoint now) {
     const RequestEntry& request = requests[index];
     link.clearInput();
     link.sendFrame(request.command, std::span(request.data).first(request.length));
+    currentSends.push_back(owed.asked(now));
     deadline = now + SessionTiming::kReplyTimeout;
     state = State::Waiting;
 }
@@ -147,6 +156,7 @@ void TransferExchange::advance(TimePoint now) {
         return;
     }
     retries = 0;
+    currentSends.clear();
     progress.setPosition(static_cast<int>(index));
     sendAfterSpacing(now);
 }

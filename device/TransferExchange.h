@@ -3,6 +3,7 @@
 #include "device/DeviceImage.h"
 #include "device/DeviceInfo.h"
 #include "device/Frame.h"
+#include "device/OwedAnswers.h"
 #include "device/TransferFailure.h"
 #include "setup/SetupRecord.h"
 
@@ -35,9 +36,11 @@ public:
         std::function<void(int position)> setPosition;
     };
 
-    // minimumSpacing: the least time from a reply to the next request.
-    TransferExchange(SerialLink& link, SetupRecord& record, DeviceInfo& info, Direction direction,
-                     ProgressSink progress,
+    // owed: the answers the line still owes, which this transfer's requests join; a frame that
+    // answers an earlier request answers none of the one out. minimumSpacing: the least time from
+    // a reply to the next request.
+    TransferExchange(SerialLink& link, OwedAnswers& owed, SetupRecord& record, DeviceInfo& info,
+                     Direction direction, ProgressSink progress,
                      std::chrono::milliseconds minimumSpacing = std::chrono::milliseconds(0));
 
     // Builds the request list; the first request leaves at firstRequest or, sooner, once a frame
@@ -81,6 +84,7 @@ private:
     bool judgeReply(const FrameView& reply);
 
     SerialLink& link;
+    OwedAnswers& owed;
     SetupRecord& record;
     DeviceInfo& info;
     Direction direction;
@@ -89,6 +93,8 @@ private:
     std::vector<RequestEntry> requests;
     std::array<std::uint8_t, kFrameBufferSize> frame{}; // the reply being judged
     std::size_t index = 0;
+    // Each sending of the current request: an answer to any of them is its answer.
+    std::vector<OwedAnswers::Ticket> currentSends;
     std::uint8_t retries = 0;
     bool slowInstrument = false; // a request went unanswered: the fallback spacing holds
     bool firstRequest = true;    // a frame waiting before it is stale

@@ -1,5 +1,6 @@
 #include "operations/InstrumentInfo.h"
 
+#include "config/ExampleCatalogue.h"
 #include "device/SerialNumber.h"
 #include "setup/Failure.h"
 
@@ -18,6 +19,9 @@ std::string catalogueWhereabouts(const ModuleCatalogue& catalogue) {
         looked += separator + place;
         separator = ", ";
     }
+    // Where a new user finds a catalogue to start from.
+    if (const std::optional<std::string> example = findExampleCatalogue())
+        looked += "; an example came with the program: " + *example;
     return looked;
 }
 

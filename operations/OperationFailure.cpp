@@ -3,6 +3,7 @@
 #include "operations/OperationTexts.h"
 
 #include <array>
+#include <cctype>
 #include <cstdio>
 
 namespace {
@@ -14,22 +15,26 @@ std::string secondsText(std::chrono::milliseconds wait) {
     return text.data();
 }
 
+// "The instrument now holds ...; write it again." from "the instrument now holds ...; write it
+// again"; empty stays empty.
+std::string sentence(std::string text) {
+    if (text.empty())
+        return text;
+    text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    return text.ends_with('.') ? text : text + ".";
+}
+
 } // namespace
 
 OperationFailure portFailure(const PortError& error) {
-    OperationFailure failure{kPortNotAvailableText, error.reason(),
-                             std::string(kPortNotAvailableText) + " " + error.what()};
-    if (!error.accessHint().empty())
-        failure.detail += "\n\n" + error.accessHint();
-    return failure;
+    return {kPortNotAvailableText, error.accessHint(),
+            std::string(kPortNotAvailableText) + " " + error.what(), sentence(error.reason())};
 }
 
 OperationFailure transferFailure(const TransferFailure& failure) {
-    OperationFailure result{kTransferErrorText, failedRequestText(failure), {}};
-    if (const std::string state = instrumentStateText(failure); !state.empty())
-        result.detail += "\n" + state;
-    result.line = result.text + " (" + transferFailureText(failure) + ")";
-    return result;
+    return {kTransferErrorText, failedRequestText(failure),
+            std::string(kTransferErrorText) + " (" + transferFailureText(failure) + ")",
+            sentence(instrumentStateText(failure))};
 }
 
 OperationFailure noAnswerFailure(const std::string& devicePath, std::chrono::milliseconds wait,
@@ -41,5 +46,5 @@ OperationFailure noAnswerFailure(const std::string& devicePath, std::chrono::mil
 }
 
 OperationFailure plainFailure(const std::string& line) {
-    return {line, {}, line};
+    return {line, {}, line, {}};
 }

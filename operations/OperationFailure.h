@@ -7,11 +7,14 @@
 #include <string>
 
 // Why an instrument operation failed, for every front end: the designed message, the detail
-// the window shows beneath it, and both as the one line the command line prints.
+// the window shows beneath it, and both as the one line the command line prints; and the
+// sentence the window's message says right under the designed one (what the instrument now
+// holds and what to do, why a port would not open), empty when there is nothing more to say.
 struct OperationFailure {
     std::string text;
     std::string detail;
     std::string line;
+    std::string explanation;
 };
 
 // A port that would not open: the system's reason and how to gain access to a device this user

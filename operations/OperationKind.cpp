@@ -13,7 +13,7 @@ Steps identifySteps(const OperationRequest&) {
 }
 
 Steps readSteps(const OperationRequest&) {
-    return {S::openRow,       S::askIdentity, S::chooseModule,
+    return {S::openRow,       S::askIdentity, S::chooseModuleToRead,
             S::nameSetupFile, S::readSetup,   S::keepRead};
 }
 
@@ -26,7 +26,8 @@ Steps verifySteps(const OperationRequest&) {
 }
 
 Steps compareSteps(const OperationRequest&) {
-    return {S::openComparisonRow, S::askIdentity, S::chooseModule, S::readSetup, S::compareRead};
+    return {S::openComparisonRow, S::askIdentity, S::chooseModuleToRead, S::readSetup,
+            S::compareRead};
 }
 
 } // namespace
@@ -50,7 +51,6 @@ const OperationKind write{.action = kActionWrite,
                           .doneText = "Written into",
                           .showsProgress = true,
                           .changesInstrument = true,
-                          .takesSetup = true,
                           .canBeVerified = true,
                           .steps = writeSteps};
 const OperationKind verify{.action = kActionVerify,
@@ -64,6 +64,5 @@ const OperationKind compare{.action = kActionCompare,
                             .resultWord = "compared",
                             .doneText = "Compared with",
                             .showsProgress = true,
-                            .takesSetup = true,
                             .steps = compareSteps};
 } // namespace Operations

@@ -24,8 +24,6 @@ struct OperationKind {
     bool changesInstrument = false;
     // What it reads goes into the setup file the request names (setupFileFor, keep).
     bool readsIntoFile = false;
-    // The request's setup is what goes in, or what is compared with.
-    bool takesSetup = false;
     // A request may ask for it to be verified: the verify's steps follow its own.
     bool canBeVerified = false;
     // The steps of a request, in their order.

@@ -57,6 +57,8 @@ struct OperationOutcome {
     // The identity the instrument holds now; none when a cancelled save leaves it unknown.
     std::optional<DeviceIdentity> identityAfter;
     std::optional<ModuleCatalogue::Module> module;
+    // Read and compare without a module: why the leads were left out (leadsLeftOutText says it).
+    std::optional<std::string> leadsLeftOut;
     // What was written or read with.
     DeviceInfo device;
     // Read and compare: what was read; write: what was written.

@@ -209,7 +209,10 @@ TransferRow OperationRunner::currentRow() const {
                         .transferFailure = lastFailure ? &*lastFailure : nullptr,
                         .differences = outcome_.compared && outcome_.result == Result::Completed
                                            ? &outcome_.differences
-                                           : nullptr};
+                                           : nullptr,
+                        .leadsLeftOut = outcome_.leadsLeftOut && !verifying
+                                            ? &*outcome_.leadsLeftOut
+                                            : nullptr};
     TransferRow row = transferRow(facts);
     if (!before)
         row.module.clear(); // no instrument answered: its module is not known

@@ -42,15 +42,33 @@ void OperationSteps::reportModule(StepContext& step) {
     step.outcome().module = step.catalogue().lookup(step.answered().moduleType);
 }
 
-void OperationSteps::chooseModule(StepContext& step) {
+namespace {
+
+// The module chooseModule takes, with the instrument's device information; throws Failure when
+// there is none.
+void takeModule(StepContext& step) {
     const DeviceIdentity& identity = step.answered();
     OperationOutcome& outcome = step.outcome();
     outcome.device = {identity.serialText, identity.moduleType, identity.firmwareText(), 0};
+    outcome.module = moduleToUse(step.catalogue(), step.request().module, identity.moduleType);
+    outcome.device = instrumentInfo(identity, *outcome.module);
+}
+
+} // namespace
+
+void OperationSteps::chooseModule(StepContext& step) {
     try {
-        outcome.module = moduleToUse(step.catalogue(), step.request().module, identity.moduleType);
-        outcome.device = instrumentInfo(identity, *outcome.module);
+        takeModule(step);
     } catch (const Failure& failure) {
         step.fail(plainFailure(failure.what()));
+    }
+}
+
+void OperationSteps::chooseModuleToRead(StepContext& step) {
+    try {
+        takeModule(step);
+    } catch (const Failure& failure) {
+        step.outcome().leadsLeftOut = failure.what();
     }
 }
 

@@ -20,6 +20,9 @@ void askIdentityAgain(StepContext& step);
 void reportModule(StepContext& step);
 // The module transferred: chosen, or the instrument's own; fails when there is none.
 void chooseModule(StepContext& step);
+// The module whose leads are read, as chooseModule finds it; with none, reading writes nothing
+// and is not refused: the settings are read without the leads, and the outcome says why.
+void chooseModuleToRead(StepContext& step);
 void nameSetupFile(StepContext& step);
 void readSetup(StepContext& step);
 // After a read: the setup read is the outcome's, and kept.

@@ -26,6 +26,12 @@ std::string fieldsText(const std::vector<SetupDifference>& differences) {
 
 } // namespace
 
+std::string leadsLeftOutText(std::string_view action, std::string_view why) {
+    return std::string(action == kActionCompare ? "The leads were not compared. "
+                                                : "The leads were not read. ") +
+           std::string(why);
+}
+
 TransferRow transferRow(const TransferFacts& facts) {
     TransferRow row;
     row.program = facts.program;
@@ -45,6 +51,9 @@ TransferRow transferRow(const TransferFacts& facts) {
         row.detail = transferFailureText(*facts.transferFailure);
     else if (facts.failure != nullptr)
         row.detail = facts.failure->line;
+    if (facts.leadsLeftOut != nullptr && facts.failure == nullptr)
+        row.detail += (row.detail.empty() ? "" : "; ") +
+                      leadsLeftOutText(facts.action, *facts.leadsLeftOut);
     row.serialAfter = facts.serialAfter;
     return row;
 }

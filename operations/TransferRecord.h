@@ -24,7 +24,13 @@ struct TransferFacts {
     const TransferFailure* transferFailure = nullptr;
     // A comparison that was made: what it found, for its result and detail.
     const std::vector<SetupDifference>* differences = nullptr;
+    // A read or comparison without a module: why its leads were left out.
+    const std::string* leadsLeftOut = nullptr;
 };
+
+// What a read or a comparison (action) says when it left the leads out, and why: "The leads
+// were not read. Module type 9 is not in the module catalogue ..."
+std::string leadsLeftOutText(std::string_view action, std::string_view why);
 
 // The transfer's row of the record, by one rule for every front end.
 TransferRow transferRow(const TransferFacts& facts);

@@ -50,6 +50,6 @@ Verification verifyWritten(const SetupRecord& written, const DeviceInfo& written
             ? reason
             : "Verify failed.\n" +
                   differencesText(verification.differences, "here", "in the instrument");
-    verification.failure = OperationFailure{kTransferErrorText, detail, reason};
+    verification.failure = OperationFailure{kTransferErrorText, detail, reason, reason};
     return verification;
 }

@@ -99,3 +99,18 @@ std::string oneLine(std::string message, const std::string& connection) {
         message.pop_back();
     return message;
 }
+
+RecordConnection connectToRecord(const std::string& connection) {
+    refuseUnusableRecord(connection);
+    const ConnectionKeywords keywords(connection, std::chrono::seconds(5));
+    RecordConnection conn(PQconnectdbParams(keywords.names(), keywords.values(), 1), PQfinish);
+    if (!conn || PQstatus(conn.get()) != CONNECTION_OK)
+        throw Failure(
+            connectionFailure(conn ? PQerrorMessage(conn.get()) : "out of memory", connection));
+    silenceNotices(conn.get());
+    return conn;
+}
+
+std::string_view schemaFilePath() {
+    return MIRAFEN_RECORD_SCHEMA_FILE;
+}

@@ -2,11 +2,18 @@
 
 #include <array>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 struct pg_conn;
+
+// The SQLSTATEs the record's messages tell apart.
+inline constexpr std::string_view kTablesMissing = "42P01";
+inline constexpr std::string_view kInsufficientRight = "42501";
+// Where the package puts the schema's SQL file, which an owner of the tables runs.
+std::string_view schemaFilePath();
 
 // How the delivery and the queries reach the department's record that RECORD= in zenset.sys
 // names (a libpq connection string or service=NAME), and how they say what stands in the way:
@@ -47,3 +54,8 @@ bool isConnectionRefusal(std::string_view message);
 
 // libpq's message on one line, without the connection string should it name it.
 std::string oneLine(std::string message, const std::string& connection);
+
+using RecordConnection = std::unique_ptr<pg_conn, void (*)(pg_conn*)>;
+// A blocking connection for the command line's questions, given a few seconds to connect, its
+// notices silenced. Throws Failure with connectionFailure's message when none is made.
+RecordConnection connectToRecord(const std::string& connection);

@@ -18,9 +18,6 @@ constexpr std::chrono::seconds kLongestRest = 60s;
 // How often a connection with nothing to deliver looks at the queue for new rows.
 constexpr std::chrono::milliseconds kLookInterval = 1000ms;
 
-constexpr std::string_view kSchemaFile = MIRAFEN_RECORD_SCHEMA_FILE;
-constexpr std::string_view kTablesMissing = "42P01";
-constexpr std::string_view kInsufficientRight = "42501";
 constexpr std::string_view kUser = "the user RECORD= in zenset.sys names";
 
 std::string insertStatement(std::size_t rows) {
@@ -66,16 +63,16 @@ DepartmentDelivery::DepartmentDelivery(std::string connection, std::string queue
 
 DepartmentDelivery::~DepartmentDelivery() = default;
 
-int DepartmentDelivery::socket() const {
-    return conn ? PQsocket(conn.get()) : -1;
+int DepartmentDelivery::descriptor() const {
+    return phase == Phase::connecting ? connector->descriptor() : conn ? PQsocket(conn.get()) : -1;
 }
 
-bool DepartmentDelivery::waitsToRead() const {
-    return conn && (phase != Phase::connecting || !pollsToWrite);
+bool DepartmentDelivery::wantsToRead() const {
+    return phase == Phase::connecting ? connector->wantsToRead() : conn != nullptr;
 }
 
-bool DepartmentDelivery::waitsToWrite() const {
-    return conn && pollsToWrite;
+bool DepartmentDelivery::wantsToWrite() const {
+    return phase == Phase::connecting ? connector->wantsToWrite() : conn && pollsToWrite;
 }
 
 DepartmentDelivery::Clock::time_point DepartmentDelivery::nextCall() const {
@@ -94,13 +91,7 @@ std::optional<std::string> DepartmentDelivery::takeNews() {
 std::optional<std::string> DepartmentDelivery::unanswered(std::chrono::seconds waited) const {
     if (phase != Phase::connecting && phase != Phase::asking)
         return std::nullopt;
-    const char* host = PQhost(conn.get());
-    const std::string at = host != nullptr && *host != '\0' ? std::string(" at ") + host : "";
-    const std::string within = " within " + std::to_string(waited.count()) + " s";
-    if (phase == Phase::connecting && PQstatus(conn.get()) == CONNECTION_STARTED)
-        return "the department's record" + at + " did not take the connection" + within +
-               ": check RECORD= in zenset.sys and the network";
-    return "the department's record" + at + " took the connection but did not answer" + within;
+    return unansweredReason(connector.get(), conn.get(), waited);
 }
 
 void DepartmentDelivery::advance(Clock::time_point now) {
@@ -137,37 +128,25 @@ void DepartmentDelivery::connect(Clock::time_point now) {
         fail(now, std::move(*fault), true);
         return;
     }
-    const ConnectionKeywords keywords(connection, kAnswerTime);
-    conn.reset(PQconnectStartParams(keywords.names(), keywords.values(), 1));
-    if (conn)
-        silenceNotices(conn.get());
-    if (!conn || PQstatus(conn.get()) == CONNECTION_BAD) {
-        const std::string message = conn ? PQerrorMessage(conn.get()) : "out of memory";
-        fail(now, connectionFailure(message, connection), isConnectionRefusal(message));
-        return;
-    }
-    PQsetnonblocking(conn.get(), 1);
+    connector = std::make_unique<DepartmentConnector>(connection);
     phase = Phase::connecting;
     answerBy = now + kAnswerTime;
-    pollsToWrite = true;
+    takeConnection(now);
 }
 
 void DepartmentDelivery::pollConnection(Clock::time_point now) {
-    switch (PQconnectPoll(conn.get())) {
-    case PGRES_POLLING_READING:
-        pollsToWrite = false;
-        break;
-    case PGRES_POLLING_WRITING:
-        pollsToWrite = true;
-        break;
-    case PGRES_POLLING_OK:
-        pollsToWrite = false;
-        ask(now, Question::version);
-        break;
-    default: {
-        const std::string message = PQerrorMessage(conn.get());
+    connector->proceed();
+    takeConnection(now);
+}
+
+void DepartmentDelivery::takeConnection(Clock::time_point now) {
+    if (connector->failed()) {
+        const std::string message = connector->failure();
         fail(now, connectionFailure(message, connection), isConnectionRefusal(message));
-    }
+    } else if (connector->connected()) {
+        conn = connector->take();
+        connector.reset();
+        ask(now, Question::version);
     }
 }
 
@@ -252,8 +231,11 @@ void DepartmentDelivery::readResults(Clock::time_point now) {
             version = PQgetisnull(result, 0, 0) ? 0 : std::atoi(PQgetvalue(result, 0, 0));
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && !failure) {
             const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
-            failure = StatementFault{oneLine(PQresultErrorMessage(result), connection),
-                                     state != nullptr ? state : ""};
+            // The server's reason without its severity and the statement's text it points into.
+            const char* primary = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
+            failure = StatementFault{
+                oneLine(primary != nullptr ? primary : PQresultErrorMessage(result), connection),
+                state != nullptr ? state : ""};
         }
         PQclear(result);
     }
@@ -282,7 +264,7 @@ void DepartmentDelivery::answered(Clock::time_point now) {
 void DepartmentDelivery::versionFound(Clock::time_point now) {
     reach_ = Reach::reachable;
     versionAnswered = true;
-    if (version == kDepartmentSchemaVersion) {
+    if (version >= kTransfersSchemaVersion && version <= kDepartmentSchemaVersion) {
         sendBatch(now);
     } else if (version > kDepartmentSchemaVersion) {
         fail(now,
@@ -302,7 +284,7 @@ void DepartmentDelivery::versionFound(Clock::time_point now) {
 void DepartmentDelivery::statementFailed(Clock::time_point now) {
     const StatementFault fault = *failure;
     const std::string reason = " (" + fault.why + ")";
-    const std::string file = " must run " + std::string(kSchemaFile) + ", as the README shows";
+    const std::string file = " must run " + std::string(schemaFilePath()) + ", as the README shows";
     if (question == Question::version && fault.state == kTablesMissing && !schemaTried) {
         version = 0;
         schemaTried = true;
@@ -346,6 +328,7 @@ void DepartmentDelivery::confirmSent() {
 }
 
 void DepartmentDelivery::fail(Clock::time_point now, std::string why, bool refused) {
+    connector.reset();
     conn.reset();
     phase = Phase::resting;
     pollsToWrite = false;
@@ -369,6 +352,6 @@ void DepartmentDelivery::say(std::string why) {
     }
 }
 
-void DepartmentDelivery::lookAtQueue() {
-    waiting = queue.waiting();
+std::size_t DepartmentDelivery::lookAtQueue() {
+    return waiting = queue.waiting();
 }

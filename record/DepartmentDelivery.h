@@ -1,6 +1,8 @@
 #pragma once
 
+#include "record/DepartmentConnector.h"
 #include "record/DepartmentQueue.h"
+#include "setup/Pollable.h"
 
 #include <chrono>
 #include <cstddef>
@@ -8,20 +10,16 @@
 #include <optional>
 #include <string>
 
-struct pg_conn;
-
 // Delivers the rows of the department's queue to the department's record, oldest first, on
 // libpq's asynchronous connection, so that it never blocks its front end. It has no timers and
-// never sleeps: its driver watches socket() as waitsToRead() and waitsToWrite() say, and calls
-// advance() when the socket is ready and once the time nextCall() names has come. On each
+// never sleeps: its driver watches its descriptor (the host name's look-up, then the connection)
+// as a Pollable, and each call advances it. On each
 // connection it first reads the schema's version, and makes or migrates the tables only where
 // they are missing or older (which needs an owner's rights: a bench needs INSERT and SELECT). A
 // row leaves the queue once the server has confirmed it. A connection that fails or is lost is
 // tried again later, after 1, 2, 4 ... up to 60 seconds, and after 1 s again once rows went.
-class DepartmentDelivery {
+class DepartmentDelivery : public Pollable {
 public:
-    using Clock = std::chrono::steady_clock;
-
     // Rows a statement carries: few statements, each well within the server's limit of 65,535
     // parameters.
     static constexpr std::size_t kRowsAStatement = 1000;
@@ -36,13 +34,19 @@ public:
     DepartmentDelivery(const DepartmentDelivery&) = delete;
     DepartmentDelivery& operator=(const DepartmentDelivery&) = delete;
 
-    // The connection's socket; -1 while there is none.
-    int socket() const;
-    bool waitsToRead() const;
-    bool waitsToWrite() const;
+    // The look-up's or the connection's descriptor; -1 while there is none.
+    int descriptor() const override;
+    bool wantsToRead() const override;
+    bool wantsToWrite() const override;
     // When advance wants to be called whatever the socket does: to look at the queue again, to
     // try again, or to give up waiting for an answer.
-    Clock::time_point nextCall() const;
+    TimePoint nextCall() const override;
+    void readable(TimePoint now) override { advance(now); }
+    void writable(TimePoint now) override { advance(now); }
+    void timePassed(TimePoint now) override {
+        if (now >= nextCall())
+            advance(now);
+    }
     void advance(Clock::time_point now);
 
     enum class Reach {
@@ -58,6 +62,8 @@ public:
     bool answered() const { return versionAnswered; }
     // The rows waiting in the queue, as last seen.
     std::size_t waitingRows() const { return waiting; }
+    // Counts them now (on from the last count); throws Failure when the queue cannot be read.
+    std::size_t lookAtQueue();
     // Nothing to do before the next try: connected with an empty queue, or resting after a failure.
     bool atRest() const;
     // Why the record cannot be reached or refuses, or what became of lines of the queue that
@@ -75,6 +81,8 @@ private:
 
     void connect(Clock::time_point now);
     void pollConnection(Clock::time_point now);
+    // Goes on once the connector has connected or failed.
+    void takeConnection(Clock::time_point now);
     void ask(Clock::time_point now, Question question);
     void sendBatch(Clock::time_point now);
     bool send(const std::string& statement, const std::vector<std::string>& values);
@@ -85,12 +93,12 @@ private:
     void statementFailed(Clock::time_point now);
     void fail(Clock::time_point now, std::string why, bool refused);
     void say(std::string news);
-    void lookAtQueue();
 
     std::string connection;
     DepartmentQueue queue;
     std::size_t rowsAStatement;
-    std::unique_ptr<pg_conn, void (*)(pg_conn*)> conn;
+    std::unique_ptr<DepartmentConnector> connector;
+    LibpqConnection conn;
     Phase phase = Phase::resting;
     Question question = Question::version;
     bool pollsToWrite = false;

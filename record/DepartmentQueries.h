@@ -3,18 +3,26 @@
 #include "record/TransferRow.h"
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-// Questions to the department's record, answered by the server through its indexes. Each opens
-// a connection of its own (a blocking one, for the command line, given a few seconds to
-// connect) and throws Failure with the server's reason, without the connection string.
+// Questions to the department's record, answered by the server through its indexes, its rows in
+// the order the benches made them (made, then each bench's sequence). Each opens a connection of
+// its own (a blocking one, for the command line, given a few seconds to connect) and throws
+// Failure with the server's reason, without the connection string.
+
+struct pg_result; // libpq's PGresult
 
 // Which rows: each filter given narrows them.
 struct DepartmentFilter {
     std::optional<std::string> serial; // before or after the transfer
+    // The rows of the instrument that holds this number now (or held it last), under each
+    // number it had.
+    std::optional<std::string> instrument;
     std::optional<std::string> action;
     std::optional<std::string> result;
     std::optional<std::chrono::sys_seconds> since;
@@ -26,6 +34,13 @@ struct DepartmentFilter {
 void readDepartmentRows(const std::string& connection, const DepartmentFilter& filter,
                         const std::function<void(const TransferRow&)>& row);
 
+// A statement and its parameters, made apart from sending it, so that a front end can send it
+// on a connection its own loop drives.
+struct DepartmentQuery {
+    std::string statement;
+    std::vector<std::string> values;
+};
+
 // A page of the department's rows, newest first, for a window that shows them as it scrolls.
 struct DepartmentPage {
     std::vector<TransferRow> rows;
@@ -35,17 +50,31 @@ struct DepartmentPage {
 
 // The count rows before after (none: the newest) whose serial number before or after holds
 // serialPart, in any case.
+DepartmentQuery departmentPageQuery(const std::optional<std::string>& after,
+                                    const std::string& serialPart, std::size_t count);
+// The page in the whole answer to departmentPageQuery(..., count).
+DepartmentPage departmentPageIn(const pg_result* answer, std::size_t count);
+// A failed answer that says the record has no table yet: no row has reached it, it holds none.
+bool isEmptyRecord(const pg_result* answer);
+// Both, on a connection of its own.
 DepartmentPage departmentRowsNewestFirst(const std::string& connection,
                                          const std::optional<std::string>& after,
                                          const std::string& serialPart, std::size_t count);
 
-// What the department knows of one instrument: its last write, verify and compare, as rows.
+// What the department knows of one instrument: the number it holds now, those it held before
+// (oldest first), and its last write, verify and compare under any of them, as rows.
 struct InstrumentHistory {
     std::string serial;
+    std::vector<std::string> formerSerials;
     std::optional<TransferRow> write;
     std::optional<TransferRow> verify;
     std::optional<TransferRow> compare;
+    // Which of the three was made last, and when, in microseconds since the epoch.
+    std::string_view latestAction;
+    std::int64_t latestMade = 0;
 };
 
-// Every serial number the department has seen after a write, verify or compare, in order.
+// Every instrument the department has seen in a write, verify or compare, by the number it
+// holds now; renumbering writes followed, so that a number no instrument holds any more is not
+// listed.
 std::vector<InstrumentHistory> departmentInstruments(const std::string& connection);

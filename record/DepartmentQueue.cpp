@@ -16,6 +16,7 @@
 #include <fstream>
 #include <openssl/rand.h>
 #include <optional>
+#include <span>
 #include <sys/file.h>
 #include <sys/stat.h>
 
@@ -26,6 +27,9 @@ constexpr std::size_t kLeadingFields = 2; // identity and version
 constexpr std::size_t kOlderFields = kLeadingFields + kTransferColumns.size();
 constexpr std::size_t kFields = kOlderFields + 1;
 constexpr std::size_t kReadBlock = std::size_t{1} << 20;
+// Ends a line a crash cut off, when a row is appended after it: a control character, which no
+// row holds, so that the cut line is never taken for a row, however many fields it kept.
+constexpr std::string_view kCutMark = "\x18";
 
 // The queue at path, open and locked. An older program took rows out by renaming a new queue
 // into place while this waited for the lock; the lock is then on a file no longer there, and
@@ -89,11 +93,16 @@ void writeState(const std::string& statePath, const QueueState& state, const str
         ::fsync(directory.get());
 }
 
-std::optional<QueuedRow> rowOf(std::string_view line, std::vector<std::string_view>& fields,
-                               std::string& scratch) {
-    if (splitCsvLine(line, fields, scratch) ||
+// The fields of a line that holds a row, as views; empty for a line that holds none.
+std::span<const std::string_view>
+rowFields(std::string_view line, std::vector<std::string_view>& fields, std::string& scratch) {
+    if (line.ends_with(kCutMark) || splitCsvLine(line, fields, scratch) ||
         (fields.size() != kFields && fields.size() != kOlderFields))
-        return std::nullopt;
+        return {};
+    return fields;
+}
+
+QueuedRow rowOf(std::span<const std::string_view> fields) {
     const std::size_t first = fields.size() - kTransferColumns.size();
     QueuedRow row{std::string(fields[0]), std::string(fields[1]), {}, 0, {}};
     for (std::size_t i = 0; i < kTransferColumns.size(); ++i)
@@ -102,9 +111,10 @@ std::optional<QueuedRow> rowOf(std::string_view line, std::vector<std::string_vi
     return row;
 }
 
-// Calls visit(offset, line, row) for each whole line of the queue from offset on (the line
-// without its line end, the row it holds if any) until visit returns false. Returns the
-// offset after the last line visited; a last line without its line end is not visited.
+// Calls visit(offset, line, fields) for each whole line of the queue from offset on (the line
+// without its line end, the fields of the row it holds, empty when it holds none) until visit
+// returns false. Returns the offset after the last line visited; a last line without its line
+// end is not visited.
 template <typename Visit>
 std::uint64_t eachLine(int fd, const std::string& path, std::uint64_t offset, Visit&& visit) {
     std::string pending;
@@ -131,7 +141,7 @@ std::uint64_t eachLine(int fd, const std::string& path, std::uint64_t offset, Vi
                 line.remove_suffix(1);
             const std::uint64_t lineAt = pendingAt + start;
             start = end + 1;
-            if (!visit(lineAt, line, rowOf(line, fields, scratch)))
+            if (!visit(lineAt, line, rowFields(line, fields, scratch)))
                 return pendingAt + start;
         }
         pending.erase(0, start);
@@ -188,7 +198,7 @@ void appendQueuedRow(const std::string& path, QueuedRow row) {
     std::string line = csvLine(fields) + "\r\n";
     // A line cut off by a crash stays a line of its own, and no row.
     if (!endsLine(file.get(), status.st_size))
-        line.insert(0, "\r\n");
+        line.insert(0, std::string(kCutMark) + "\r\n");
     writeAll(file.get(), line, path);
     syncFile(file.get(), path);
 }
@@ -207,16 +217,19 @@ QueuedBatch DepartmentQueue::oldest(std::size_t count) const {
     const QueueState state = readState(statePath, file.get(), status);
     batch.base = state.base;
     batch.from = state.offset;
-    batch.to = eachLine(file.get(), queuePath, state.offset,
-                        [&](std::uint64_t at, std::string_view line, std::optional<QueuedRow> row) {
-                            if (row) {
-                                row->sequence = state.base + at;
-                                batch.rows.push_back(std::move(*row));
-                            } else if (!line.empty()) {
-                                batch.apart.emplace_back(at, std::string(line));
-                            }
-                            return batch.rows.size() < count;
-                        });
+    batch.to = eachLine(
+        file.get(), queuePath, state.offset,
+        [&](std::uint64_t at, std::string_view line, std::span<const std::string_view> fields) {
+            if (!fields.empty()) {
+                batch.rows.push_back(rowOf(fields));
+                batch.rows.back().sequence = state.base + at;
+            } else if (!line.empty()) {
+                if (line.ends_with(kCutMark))
+                    line.remove_suffix(kCutMark.size());
+                batch.apart.emplace_back(at, std::string(line));
+            }
+            return batch.rows.size() < count;
+        });
     return batch;
 }
 
@@ -281,11 +294,12 @@ std::size_t DepartmentQueue::waiting() {
         countedFrom = countedTo = state.offset;
         counted = 0;
     }
-    countedTo = eachLine(file.get(), queuePath, countedTo,
-                         [this](std::uint64_t, std::string_view, std::optional<QueuedRow> row) {
-                             counted += row ? 1 : 0;
-                             return true;
-                         });
+    countedTo =
+        eachLine(file.get(), queuePath, countedTo,
+                 [this](std::uint64_t, std::string_view, std::span<const std::string_view> fields) {
+                     counted += fields.empty() ? 0 : 1;
+                     return true;
+                 });
     hasCount = true;
     return counted;
 }

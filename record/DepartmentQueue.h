@@ -22,8 +22,9 @@
 // the base grows by what it held, so that a delivery that read before the emptying confirms
 // nothing of what came after. A row's sequence, the base and its line's offset, grows with
 // every row a data folder queues. A line that holds no row (one a crash cut off, which a row
-// appended later ends) is never sent: once the rows around it are confirmed it is moved to
-// department-queue-rejected.csv. What cannot be read or written throws Failure.
+// appended later ends with a mark no row holds) is never sent: once the rows around it are
+// confirmed it is moved to department-queue-rejected.csv. What cannot be read or written throws
+// Failure.
 
 struct QueuedRow {
     std::string id;      // a random UUID, made with the row

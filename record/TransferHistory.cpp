@@ -24,25 +24,6 @@ namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 
-std::string userName() {
-    passwd entry{};
-    passwd* found = nullptr;
-    std::array<char, 4096> buffer{};
-    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
-        found != nullptr)
-        return found->pw_name;
-    if (const char* user = std::getenv("USER"); user != nullptr)
-        return user;
-    return std::to_string(geteuid());
-}
-
-std::string hostName() {
-    std::array<char, HOST_NAME_MAX + 1> name{};
-    if (::gethostname(name.data(), name.size() - 1) != 0)
-        return {};
-    return name.data();
-}
-
 std::string rowLine(const TransferRow& recorded) {
     std::vector<std::string> fields;
     for (const TransferColumn& column : kTransferColumns)
@@ -107,6 +88,25 @@ const TransferRow& HistoryLine::row() {
             (row_.*kTransferColumns[i].field).assign(fields[i]);
     rowMade = true;
     return row_;
+}
+
+std::string userName() {
+    passwd entry{};
+    passwd* found = nullptr;
+    std::array<char, 4096> buffer{};
+    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
+        found != nullptr)
+        return found->pw_name;
+    if (const char* user = std::getenv("USER"); user != nullptr)
+        return user;
+    return std::to_string(geteuid());
+}
+
+std::string hostName() {
+    std::array<char, HOST_NAME_MAX + 1> name{};
+    if (::gethostname(name.data(), name.size() - 1) != 0)
+        return {};
+    return name.data();
 }
 
 std::string transferHistoryPath(const ProgramSettings& settings) {

@@ -36,6 +36,10 @@ void appendTransferRow(const std::string& path, TransferRow row);
 // The same into the data folder's record; when zenset.sys names the department's record, the row
 // then goes into the department's queue as well, with an identity of its own (DepartmentQueue.h).
 void appendTransferRow(const ProgramSettings& settings, TransferRow row);
+// The computer's user and its name, as the record's columns user and host hold them.
+std::string userName();
+std::string hostName();
+
 // The same with a row as recordedRow made it.
 void appendRecordedTransferRow(const ProgramSettings& settings, const TransferRow& recorded);
 // The row as the record holds it: its time, user and host filled in, its texts printable UTF-8.

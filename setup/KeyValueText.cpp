@@ -9,13 +9,6 @@ constexpr char kEndOfText = '\x1a';
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kBlanks = " \t";
 
-std::string_view trimBlanks(std::string_view text) {
-    const auto first = text.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
-
 // The key a line holds; none without an "=".
 std::optional<std::string_view> keyOf(std::string_view line) {
     const auto equals = line.find('=');
@@ -35,6 +28,13 @@ std::string lineOf(std::string_view key, std::string_view value) {
 }
 
 } // namespace
+
+std::string_view trimBlanks(std::string_view text) {
+    const auto first = text.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
 
 KeyValueText::KeyValueText(std::string_view text) {
     text = text.substr(0, text.find(kEndOfText));

@@ -42,3 +42,6 @@ private:
     // holding it, so the index only grows when a line is appended.
     std::map<std::string, std::vector<std::size_t>, std::less<>> linesOfKey;
 };
+
+// text without the blanks (spaces and tabs) before and after it, as a key is read.
+std::string_view trimBlanks(std::string_view text);

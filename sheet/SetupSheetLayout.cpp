@@ -123,17 +123,14 @@ QString setupNotice(const SetupSheet& sheet) {
 // Space for the running lines above and below the text, in inches.
 constexpr qreal kPageMargin = 2 / 2.54;
 
-// Each page is headed with what the setup is and the instrument, and numbered, so that a page
-// on its own says which sheet it belongs to and a missing page shows.
-void drawRunningLines(QPainter& painter, const SetupSheet& sheet, QRectF area, int page,
-                      int pages) {
+// Each page is headed with what the document is and, on the right, what it is of, and numbered,
+// so that a page on its own says which document it belongs to and a missing page shows.
+void drawRunningLines(QPainter& painter, const QString& heading, const QString& aside, QRectF area,
+                      int page, int pages) {
     const QRectF header(area.left(), area.top() - painter.fontMetrics().height() * 2.0,
                         area.width(), painter.fontMetrics().height() * 1.5);
-    painter.drawText(header, Qt::AlignLeft | Qt::AlignBottom, setupSheetTitle(sheet));
-    if (sheet.instrument)
-        painter.drawText(
-            header, Qt::AlignRight | Qt::AlignBottom,
-            SheetText::tr("Instrument %1").arg(QString::fromLatin1(sheet.instrument->serialText)));
+    painter.drawText(header, Qt::AlignLeft | Qt::AlignBottom, heading);
+    painter.drawText(header, Qt::AlignRight | Qt::AlignBottom, aside);
     painter.drawLine(header.bottomLeft(), header.bottomRight());
     const QRectF footer(area.left(), area.bottom() + painter.fontMetrics().height() * 0.5,
                         area.width(), painter.fontMetrics().height() * 1.5);
@@ -165,7 +162,8 @@ QString setupSheetHtml(const SetupSheet& sheet) {
            signOffTable() + "</body></html>";
 }
 
-void drawSetupSheet(const SetupSheet& sheet, QPagedPaintDevice& device) {
+void drawPagedDocument(const QString& html, const QString& heading, const QString& aside,
+                       QPagedPaintDevice& device) {
     QTextDocument document;
     // Without ligatures, the words of the sheet are found when its PDF is searched: "Off" is
     // three letters, never a glyph for "ff".
@@ -174,7 +172,7 @@ void drawSetupSheet(const SetupSheet& sheet, QPagedPaintDevice& device) {
     document.setDefaultFont(font);
     // Laid out in the device's own pixels, a page of the document is a page of paper.
     document.documentLayout()->setPaintDevice(&device);
-    document.setHtml(setupSheetHtml(sheet));
+    document.setHtml(html);
     // The text's pages are the paper's within the margins, which hold the running lines.
     const qreal margin = kPageMargin * device.logicalDpiY();
     const QRectF area(margin, margin, device.width() - 2 * margin, device.height() - 2 * margin);
@@ -198,8 +196,17 @@ void drawSetupSheet(const SetupSheet& sheet, QPagedPaintDevice& device) {
         context.palette.setColor(QPalette::Text, Qt::black);
         document.documentLayout()->draw(&painter, context);
         painter.restore();
-        drawRunningLines(painter, sheet, area, index + 1, pages);
+        drawRunningLines(painter, heading, aside, area, index + 1, pages);
     }
+}
+
+void drawSetupSheet(const SetupSheet& sheet, QPagedPaintDevice& device) {
+    drawPagedDocument(
+        setupSheetHtml(sheet), setupSheetTitle(sheet),
+        sheet.instrument
+            ? SheetText::tr("Instrument %1").arg(QString::fromLatin1(sheet.instrument->serialText))
+            : QString(),
+        device);
 }
 
 QPageSize localePaperSize() {

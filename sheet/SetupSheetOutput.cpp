@@ -33,7 +33,10 @@ SetupSheetOutput::~SetupSheetOutput() {
 }
 
 void SetupSheetOutput::write(const SetupSheet& sheet) {
-    const std::string pdf = setupSheetPdf(sheet);
+    writePdf(setupSheetPdf(sheet));
+}
+
+void SetupSheetOutput::writePdf(const std::string& pdf) {
     if (path == "-") {
         standardOutput << pdf << std::flush;
         return;

@@ -19,6 +19,8 @@ public:
     // Draws the sheet and writes its PDF in place of what the file held. Throws FileError when
     // the writing fails.
     void write(const SetupSheet& sheet);
+    // The same with a PDF document made already.
+    void writePdf(const std::string& pdf);
 
 private:
     std::string path;

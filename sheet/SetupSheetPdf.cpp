@@ -8,6 +8,7 @@
 #include <QPdfWriter>
 #include <array>
 #include <cstdio>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -50,7 +51,7 @@ private:
 
 } // namespace
 
-std::string setupSheetPdf(const SetupSheet& sheet) {
+std::string pagedPdf(const QString& title, const std::function<void(QPagedPaintDevice&)>& draw) {
     const DrawingApplication drawing;
     QByteArray pdf;
     {
@@ -58,9 +59,14 @@ std::string setupSheetPdf(const SetupSheet& sheet) {
         buffer.open(QIODevice::WriteOnly);
         QPdfWriter writer(&buffer);
         writer.setPageSize(localePaperSize());
-        writer.setTitle(setupSheetTitle(sheet));
+        writer.setTitle(title);
         writer.setCreator(QStringLiteral("Mirafen " MIRAFEN_VERSION));
-        drawSetupSheet(sheet, writer);
+        draw(writer);
     }
     return pdf.toStdString();
+}
+
+std::string setupSheetPdf(const SetupSheet& sheet) {
+    return pagedPdf(setupSheetTitle(sheet),
+                    [&sheet](QPagedPaintDevice& device) { drawSetupSheet(sheet, device); });
 }

@@ -4,20 +4,16 @@
 #include "config/ProgramSettings.h"
 #include "ui/DeviceInfoGroup.h"
 #include "ui/InstrumentLink.h"
-#include "ui/LeadGrid.h"
 #include "ui/SetupDocument.h"
 
 AttachedInstrument::AttachedInstrument(QObject* parent, SetupDocument& document,
-                                       DeviceInfoGroup& panel, LeadGrid& grid,
-                                       const InstrumentLink& link, const ProgramSettings& settings,
-                                       std::function<void(bool on)> enableCommands)
+                                       DeviceInfoGroup& panel, const InstrumentLink& link,
+                                       const ProgramSettings& settings)
     : QObject(parent)
     , document(document)
     , panel(panel)
-    , grid(grid)
     , link(link)
-    , settings(settings)
-    , enableCommands(std::move(enableCommands)) {}
+    , settings(settings) {}
 
 void AttachedInstrument::showPollOutcome(const IdentificationPoll::Outcome& outcome) {
     const DeviceIdentity& identity = outcome.identity;
@@ -48,22 +44,21 @@ void AttachedInstrument::showPollOutcome(const IdentificationPoll::Outcome& outc
 }
 
 void AttachedInstrument::takeInstrument(const DeviceIdentity& identity) {
+    // A module type the catalogue does not know leaves the module, its list and its leads as they
+    // were: nothing is written that the instrument did not report or the technician did not
+    // choose from the catalogue, and no choice is lost to a code nobody can use.
+    const std::optional<ModuleCatalogue::Module> module =
+        ModuleCatalogue(settings.dataFolder()).lookup(identity.moduleType);
     // Leads are cleared only when they belong to another module, not when no module was
     // current.
-    if (document.info.moduleType != 0 && identity.moduleType != document.info.moduleType) {
-        document.record.clearLeads();
-        grid.restorePage();
-    }
-    // A module type the catalogue does not know is none: nothing is written that the instrument
-    // did not report or the technician did not choose from the catalogue.
-    panel.showInstrument(identity, ModuleCatalogue(settings.dataFolder())
-                                       .lookup(identity.moduleType)
-                                       .value_or(ModuleCatalogue::Module{0, 0, {}}));
-    grid.rebuildGrid();
+    const int current = document.info().moduleType;
+    if (module && current != 0 && module->code != current)
+        document.clearLeads();
+    panel.showInstrument(identity, module);
 }
 
 void AttachedInstrument::setConnected(bool on) {
-    enableCommands(on);
+    emit commandsEnabled(on);
     if (on)
         return;
     selectModuleType(0);
@@ -78,13 +73,12 @@ bool AttachedInstrument::selectModuleType(int code) {
             return false;
     }
     panel.setModule(module);
-    grid.rebuildGrid();
     return true;
 }
 
 void AttachedInstrument::catalogueChanged() {
     const ModuleCatalogue catalogue(settings.dataFolder());
-    const DeviceInfo& info = document.info;
+    const DeviceInfo& info = document.info();
     const std::optional<ModuleCatalogue::Module> current = catalogue.lookup(info.moduleType);
     // A connected instrument's module is taken up again when none is current, or the current one
     // has left the catalogue: as on connecting, none when the catalogue does not know it.

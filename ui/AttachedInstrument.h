@@ -3,26 +3,22 @@
 #include "device/IdentificationPoll.h"
 
 #include <QObject>
-#include <functional>
 
 class DeviceInfoGroup;
 class InstrumentLink;
-class LeadGrid;
 class ProgramSettings;
 class SetupDocument;
 
 // The instrument attached to the window as the poll reports it: its serial number, module and
 // firmware go into the document and the Device Information, the leads are cleared when another
-// module connects, and the instrument's commands are enabled while it answers. The module list's
+// module connects, and it says whether the instrument's commands may run. The module list's
 // choice and a changed catalogue make a module current through here as well.
 class AttachedInstrument : public QObject {
     Q_OBJECT
 
 public:
-    // enableCommands turns the instrument's commands on or off.
     AttachedInstrument(QObject* parent, SetupDocument& document, DeviceInfoGroup& panel,
-                       LeadGrid& grid, const InstrumentLink& link, const ProgramSettings& settings,
-                       std::function<void(bool on)> enableCommands);
+                       const InstrumentLink& link, const ProgramSettings& settings);
 
     void showPollOutcome(const IdentificationPoll::Outcome& outcome);
     // The instrument's commands on or off; off also makes no module current.
@@ -35,6 +31,10 @@ public:
     // the current module.
     void catalogueChanged();
 
+signals:
+    // The instrument's commands may run (an instrument answers), or not.
+    void commandsEnabled(bool on);
+
 private:
     // Shows the instrument's serial number and module as connecting does, clearing the leads
     // when another module was current.
@@ -42,8 +42,6 @@ private:
 
     SetupDocument& document;
     DeviceInfoGroup& panel;
-    LeadGrid& grid;
     const InstrumentLink& link;
     const ProgramSettings& settings;
-    std::function<void(bool on)> enableCommands;
 };

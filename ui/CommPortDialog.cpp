@@ -1,10 +1,12 @@
 #include "ui/CommPortDialog.h"
 
 #include "config/ComPorts.h"
+#include "device/LineStream.h"
 #include "device/NetworkAddress.h"
 #include "device/PortError.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QGridLayout>
@@ -19,6 +21,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <optional>
 #include <utility>
 
@@ -57,11 +60,25 @@ struct ProtocolChoice {
 };
 
 constexpr std::array<ProtocolChoice, 2> kProtocolChoices{{
-    {NetworkAddress::Protocol::Rfc2217,
-     QT_TRANSLATE_NOOP("CommPortDialog", "RFC 2217 (Mirafen sets the line)")},
-    {NetworkAddress::Protocol::Tcp,
-     QT_TRANSLATE_NOOP("CommPortDialog", "Raw TCP (the server's settings stand)")},
+    {NetworkAddress::Protocol::Rfc2217, QT_TRANSLATE_NOOP("CommPortDialog", "RFC 2217")},
+    {NetworkAddress::Protocol::Tcp, QT_TRANSLATE_NOOP("CommPortDialog", "Raw TCP")},
 }};
+
+// Whether a port of that name sets its line, as its kind of line says; none for a name that is
+// no port's.
+std::optional<bool> setsLine(const std::string& name) {
+    try {
+        return makeLineStream(name)->setsLine();
+    } catch (const PortError&) {
+        return std::nullopt;
+    }
+}
+
+QString lineSettingText(bool sets) {
+    return sets ? CommPortDialog::tr("Mirafen sets the line to 9600 8N1.")
+                : CommPortDialog::tr("The server's own line settings stand: set 9600 8N1 on the "
+                                     "server.");
+}
 
 // The network port a name gives; none for a device path or a name that is not whole.
 std::optional<NetworkAddress> networkAddressOf(const std::string& name) {
@@ -125,6 +142,9 @@ QLayout* CommPortDialog::buildDeviceRows() {
     checkedDevice->setObjectName("checkedDevice");
     checkedDevice->setWordWrap(true);
     checkedDevice->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    checkedLine = new QLabel(this);
+    checkedLine->setObjectName("checkedLine");
+    checkedLine->setWordWrap(true);
 
     portList = new QListWidget(this);
     portList->setObjectName("discoveredPorts");
@@ -149,12 +169,17 @@ QLayout* CommPortDialog::buildDeviceRows() {
     connect(pathEdit, &QLineEdit::returnPressed, this, useTypedPath);
 
     auto* typed = new QHBoxLayout;
-    typed->addWidget(new QLabel(tr("Other device:"), this));
+    auto* typedCaption = new QLabel(tr("Other device:"), this);
+    typedCaption->setBuddy(pathEdit);
+    // Else a screen reader names the field after the group around it, "Device".
+    pathEdit->setAccessibleName(tr("Other device"));
+    typed->addWidget(typedCaption);
     typed->addWidget(pathEdit, 1);
     typed->addWidget(use);
 
     auto* rows = new QVBoxLayout;
     rows->addWidget(checkedDevice);
+    rows->addWidget(checkedLine);
     rows->addWidget(new QLabel(tr("Ports (click one to use it):"), this));
     rows->addWidget(portList);
     rows->addLayout(typed);
@@ -164,8 +189,16 @@ QLayout* CommPortDialog::buildDeviceRows() {
 QLayout* CommPortDialog::buildNetworkRows() {
     networkProtocol = new QComboBox(this);
     networkProtocol->setObjectName("networkProtocol");
-    for (const ProtocolChoice& choice : kProtocolChoices)
+    for (const ProtocolChoice& choice : kProtocolChoices) {
+        const NetworkAddress example{choice.protocol, false, "host", "1"};
         networkProtocol->addItem(tr(choice.text));
+        networkProtocol->setItemData(networkProtocol->count() - 1,
+                                     lineSettingText(*setsLine(example.name())), Qt::ToolTipRole);
+    }
+    networkTls = new QCheckBox(tr("&TLS, certificates both ways"), this);
+    networkTls->setObjectName("networkTls");
+    networkTls->setToolTip(tr("rfc2217+tls:// or tcp+tls://: the server's certificate is checked "
+                              "against TLSCA in zenset.sys, and this computer shows TLSCERT"));
     networkHost = new QLineEdit(this);
     networkHost->setObjectName("networkHostEdit");
     networkHost->setPlaceholderText(tr("bench3"));
@@ -185,6 +218,7 @@ QLayout* CommPortDialog::buildNetworkRows() {
     protocolLabel->setBuddy(networkProtocol);
     protocolRow->addWidget(protocolLabel);
     protocolRow->addWidget(networkProtocol, 1);
+    protocolRow->addWidget(networkTls);
     auto* entry = new QHBoxLayout;
     auto* hostLabel = new QLabel(tr("Host:"), this);
     hostLabel->setBuddy(networkHost);
@@ -195,9 +229,9 @@ QLayout* CommPortDialog::buildNetworkRows() {
     entry->addWidget(portLabel);
     entry->addWidget(networkPort);
     entry->addWidget(use);
-    auto* note = new QLabel(tr("A serial device server's port has no password and its traffic "
-                               "is not encrypted: use one on a trusted network or through a "
-                               "tunnel."),
+    auto* note = new QLabel(tr("Without TLS a serial device server's port has no password and its "
+                               "traffic is not encrypted: choose TLS where the server offers it, "
+                               "else use one on a trusted network or through a tunnel."),
                             this);
     note->setObjectName("networkNote");
     note->setWordWrap(true);
@@ -217,8 +251,8 @@ void CommPortDialog::useNetworkPort() {
     if (host.size() > 2 && host.front() == '[' && host.back() == ']')
         host = host.substr(1, host.size() - 2);
     NetworkAddress address{
-        kProtocolChoices[static_cast<std::size_t>(networkProtocol->currentIndex())].protocol, host,
-        std::to_string(networkPort->value())};
+        kProtocolChoices[static_cast<std::size_t>(networkProtocol->currentIndex())].protocol,
+        networkTls->isChecked(), host, std::to_string(networkPort->value())};
     const std::string name = address.name();
     if (networkAddressOf(name))
         bindCheckedPort(name);
@@ -247,30 +281,44 @@ void CommPortDialog::done(int result) {
     // is applied, so that the chosen port can be opened.
     searchDrivers.clear();
     finder.reset();
+    if (std::exchange(askingHeldPort, false))
+        services.heldPort.stopAsking();
     QDialog::done(result);
 }
 
 void CommPortDialog::findInstrument() {
-    // The port this program holds is asked first: the instrument is most likely there.
+    // The port this program holds is asked through its own line, which keeps it: the poll goes
+    // on there, and the instrument is most likely there.
+    const CommPortDialog::HeldPort& held = services.heldPort;
+    heldDevice = held.device ? held.device() : std::string();
+    foundOnHeldPort.reset();
+    askingHeldPort = !heldDevice.empty() && held.ask && held.stopAsking;
+    if (askingHeldPort)
+        held.ask(
+            std::chrono::duration_cast<std::chrono::milliseconds>(InstrumentFinder::kAnswerTime),
+            [this](const std::optional<DeviceIdentity>& identity) {
+                // Taken from the dialog's loop: the line's own call is under way.
+                QMetaObject::invokeMethod(
+                    this, [this, identity] { heldPortAnswered(identity); }, Qt::QueuedConnection);
+            });
     std::vector<std::string> paths;
-    if (services.releasePort)
-        if (std::string held = services.releasePort(); !held.empty())
-            paths.push_back(std::move(held));
-    const auto add = [&paths](const std::string& path) {
-        if (std::ranges::none_of(paths, [&path](const std::string& known) {
-                return known == path || isSameDevice(known, path);
-            }))
+    const auto add = [this, &paths](const std::string& path) {
+        const auto same = [&path](const std::string& known) {
+            return known == path || isSameDevice(known, path);
+        };
+        if (!same(heldDevice) && std::ranges::none_of(paths, same))
             paths.push_back(path);
     };
     for (const DiscoveredPort& port : shownPorts)
         add(port.devicePath);
-    for (const std::string& networkPort : shownNetworkPorts)
-        add(networkPort);
-    finder = std::make_unique<InstrumentFinder>(paths, InstrumentFinder::Clock::now());
+    for (const std::string& namedPort : shownNamedPorts)
+        add(namedPort);
+    finder = std::make_unique<InstrumentFinder>(paths, InstrumentFinder::Clock::now(),
+                                                services.lineSettings);
     findButton->setEnabled(false);
     searchResult->setText(tr("Looking for the instrument..."));
     for (SessionLine* line : finder->lines()) {
-        searchDrivers.push_back(std::make_unique<SessionDriver>(*line, nullptr));
+        searchDrivers.push_back(std::make_unique<EventLoopDriver>(*line, nullptr));
         searchDrivers.back()->wake();
     }
     // The end is taken from the dialog's loop: the search's own call is still under way.
@@ -279,8 +327,17 @@ void CommPortDialog::findInstrument() {
     });
 }
 
+void CommPortDialog::heldPortAnswered(const std::optional<DeviceIdentity>& identity) {
+    if (!askingHeldPort)
+        return;
+    askingHeldPort = false;
+    if (identity)
+        foundOnHeldPort = InstrumentFinder::Found{heldDevice, *identity};
+    searchEnded();
+}
+
 void CommPortDialog::searchEnded() {
-    if (!finder)
+    if (!finder || !finder->finished() || askingHeldPort)
         return;
     showSearchResult();
     searchDrivers.clear();
@@ -289,7 +346,8 @@ void CommPortDialog::searchEnded() {
 }
 
 void CommPortDialog::showSearchResult() {
-    const std::optional<InstrumentFinder::Found>& found = finder->found();
+    const std::optional<InstrumentFinder::Found>& found =
+        foundOnHeldPort ? foundOnHeldPort : finder->found();
     if (!found) {
         QString text = tr("No instrument answered.");
         for (const std::string& reason : finder->passedOver())
@@ -337,34 +395,44 @@ void CommPortDialog::portPicked(QListWidgetItem* item) {
     const auto index = static_cast<std::size_t>(portList->row(item));
     if (index < shownPorts.size())
         bindCheckedPort(storedPortPath(shownPorts[index]));
-    else if (index - shownPorts.size() < shownNetworkPorts.size())
-        bindCheckedPort(shownNetworkPorts[index - shownPorts.size()]);
+    else if (index - shownPorts.size() < shownNamedPorts.size())
+        bindCheckedPort(shownNamedPorts[index - shownPorts.size()]);
 }
 
 void CommPortDialog::refreshPorts() {
     std::vector<DiscoveredPort> found =
         services.listPorts ? services.listPorts() : std::vector<DiscoveredPort>{};
-    std::vector<std::string> network = networkPortsOfComNumbers();
-    if (found == shownPorts && network == shownNetworkPorts && portList->count() > 0)
+    std::vector<std::string> named = namedPortsOfComNumbers(found);
+    if (found == shownPorts && named == shownNamedPorts && portList->count() > 0)
         return;
     shownPorts = std::move(found);
-    shownNetworkPorts = std::move(network);
+    shownNamedPorts = std::move(named);
     portList->clear();
     for (const DiscoveredPort& port : shownPorts)
         portList->addItem(QString::fromLocal8Bit(portLabel(port)));
-    for (const std::string& name : shownNetworkPorts)
-        portList->addItem(tr("%1 (network)").arg(QString::fromStdString(name)));
-    if (shownPorts.empty() && shownNetworkPorts.empty())
+    for (const std::string& name : shownNamedPorts)
+        portList->addItem((networkAddressOf(name) ? tr("%1 (network)")
+                           : std::filesystem::exists(name) ? tr("%1")
+                                                             : tr("%1 (not present)"))
+                              .arg(QString::fromLocal8Bit(name)));
+    if (shownPorts.empty() && shownNamedPorts.empty())
         portList->addItem(tr("No serial ports were found."));
     showCheckedDevice();
 }
 
-std::vector<std::string> CommPortDialog::networkPortsOfComNumbers() const {
+std::vector<std::string>
+CommPortDialog::namedPortsOfComNumbers(const std::vector<DiscoveredPort>& found) const {
     std::vector<std::string> names;
-    for (int comNumber = 1; comNumber <= kComPortCount; ++comNumber) {
-        const std::string device = deviceOfPort(comNumber);
-        if (networkAddressOf(device) && std::ranges::find(names, device) == names.end())
+    const auto add = [&found, &names](const std::string& device) {
+        if (findPort(found, device) == nullptr && std::ranges::find(names, device) == names.end())
             names.push_back(device);
+    };
+    for (int comNumber = 1; comNumber <= kComPortCount; ++comNumber) {
+        if (const std::string device = deviceOfPort(comNumber); networkAddressOf(device))
+            add(device);
+        else if (const auto stored = services.storedDeviceOf ? services.storedDeviceOf(comNumber)
+                                                             : std::nullopt)
+            add(*stored);
     }
     return names;
 }
@@ -378,7 +446,20 @@ void CommPortDialog::showCheckedDevice() {
         tr("COMM %1 stands for %2").arg(QString::number(comNumber), QString::fromLocal8Bit(path));
     if (const DiscoveredPort* port = findPort(shownPorts, path))
         text += QString::fromLocal8Bit(" (" + portLabel(*port) + ")");
+    // Two numbers for one device: the port the other stands for is this one, whichever is
+    // chosen.
+    QStringList others;
+    for (int other = 1; other <= kComPortCount; ++other) {
+        const std::string device = deviceOfPort(other);
+        if (other != comNumber && (device == path || isSameDevice(device, path)))
+            others << tr("COMM %1").arg(other);
+    }
+    if (!others.isEmpty())
+        text += "\n" + tr("Warning: %1 stands for this device too.").arg(others.join(", "));
     checkedDevice->setText(text);
+    const std::optional<bool> sets = setsLine(path);
+    checkedLine->setText(sets ? lineSettingText(*sets)
+                              : tr("This is no port's name: %1").arg(QString::fromLocal8Bit(path)));
 }
 
 #include "moc_CommPortDialog.cpp"

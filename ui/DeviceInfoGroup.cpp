@@ -3,7 +3,6 @@
 #include "device/SerialNumber.h"
 #include "operations/InstrumentInfo.h"
 #include "ui/EditCommit.h"
-#include "ui/Latin1Text.h"
 #include "ui/Messages.h"
 #include "ui/NamedComboBox.h"
 
@@ -34,11 +33,10 @@ QLabel* captionFor(QWidget* buddy, const QString& text) {
 
 DeviceInfoGroup::DeviceInfoGroup(QWidget* parent, SetupDocument& document)
     : QGroupBox(tr("Device Information"), parent)
-    , info(document.info)
+    , document(document)
     , moduleList(new NamedComboBox(this))
     , serialEdit(new QLineEdit(this))
-    , firmwareLabel(new QLabel(this))
-    , instrumentSerial(document.instrumentSerial) {
+    , firmwareLabel(new QLabel(this)) {
     setObjectName("deviceGroup");
     moduleList->setObjectName("moduleList");
     moduleList->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -75,6 +73,13 @@ DeviceInfoGroup::DeviceInfoGroup(QWidget* parent, SetupDocument& document)
 
     connect(moduleList, &QComboBox::activated, this, &DeviceInfoGroup::moduleActivated);
     connect(increment, &QPushButton::clicked, this, &DeviceInfoGroup::incrementSerialNumber);
+    // What is typed is the document's at once: a command reached by its shortcut, with the
+    // focus still in the edit, writes it.
+    connect(serialEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
+        DeviceInfo info = this->document.info();
+        info.serialText = text.toLatin1().toStdString();
+        this->document.setInfo(info);
+    });
     connect(connectionSetup, &QPushButton::clicked, this, &DeviceInfoGroup::connectionSetupClicked);
     showNotConnected();
 }
@@ -96,15 +101,25 @@ QWidget* DeviceInfoGroup::buildCatalogueNotice() {
     return notice;
 }
 
-void DeviceInfoGroup::fillModuleList(const std::vector<ModuleCatalogue::Module>& modules,
-                                     bool exampleOffered) {
+void DeviceInfoGroup::fillModuleList(const ModuleCatalogue::Listing& listing, bool exampleOffered) {
+    const std::vector<ModuleCatalogue::Module>& modules = listing.modules;
+    if (listing.leftOut != namedLeftOut) {
+        namedLeftOut = listing.leftOut;
+        QStringList lines;
+        for (const std::string& line : namedLeftOut)
+            lines << QString::fromLocal8Bit(line);
+        // Said from the window's loop, once the window that fills the list is up.
+        if (!lines.isEmpty())
+            QMetaObject::invokeMethod(
+                this, [this, lines] { showWarning(this, lines.join('\n')); }, Qt::QueuedConnection);
+    }
     if (modules != listedModules) {
         listedModules = modules;
         moduleList->clear();
         for (const ModuleCatalogue::Module& module : modules)
             addModule(module);
         const auto current =
-            std::ranges::find(modules, info.moduleType, &ModuleCatalogue::Module::code);
+            std::ranges::find(modules, document.info().moduleType, &ModuleCatalogue::Module::code);
         selectModuleEntry(current != modules.end() ? std::optional(*current) : std::nullopt);
     }
     // An empty list leaves nothing to choose and no leads to edit.
@@ -125,8 +140,10 @@ void DeviceInfoGroup::addModule(const ModuleCatalogue::Module& module) {
 }
 
 void DeviceInfoGroup::setModule(const std::optional<ModuleCatalogue::Module>& module) {
+    DeviceInfo info = document.info();
     info.moduleType = module ? module->code : 0;
     info.leadCount = module ? static_cast<std::uint8_t>(module->leadCount) : 0;
+    document.setInfo(info);
     selectModuleEntry(module);
 }
 
@@ -138,6 +155,7 @@ void DeviceInfoGroup::selectModuleEntry(const std::optional<ModuleCatalogue::Mod
 
 void DeviceInfoGroup::showInstrument(const DeviceIdentity& identity,
                                      const std::optional<ModuleCatalogue::Module>& module) {
+    DeviceInfo info = document.info();
     if (module) {
         info = instrumentInfo(identity, *module);
         selectModuleEntry(module);
@@ -145,12 +163,14 @@ void DeviceInfoGroup::showInstrument(const DeviceIdentity& identity,
         info.serialText = identity.serialText;
         info.firmwareText = identity.firmwareText();
     }
+    document.setInfo(info);
     showSerialText();
     setFirmwareText(info.firmwareText);
 }
 
 bool DeviceInfoGroup::isAnotherInstrument(const std::string& serialText) const {
-    return serialText != instrumentSerial && latin1Text(serialEdit) == instrumentSerial;
+    return serialText != document.instrumentSerial &&
+           document.info().serialText == document.instrumentSerial;
 }
 
 void DeviceInfoGroup::moduleActivated(int index) {
@@ -159,11 +179,13 @@ void DeviceInfoGroup::moduleActivated(int index) {
 }
 
 void DeviceInfoGroup::showSerialText() {
-    serialEdit->setText(QString::fromLatin1(info.serialText));
+    serialEdit->setText(QString::fromLatin1(document.info().serialText));
 }
 
 void DeviceInfoGroup::setSerialText(const std::string& text) {
+    DeviceInfo info = document.info();
     info.serialText = text;
+    document.setInfo(info);
     showSerialText();
 }
 
@@ -172,14 +194,12 @@ void DeviceInfoGroup::showNotConnected() {
 }
 
 void DeviceInfoGroup::setFirmwareText(const std::string& text) {
+    DeviceInfo info = document.info();
     info.firmwareText = text;
-    firmwareLabel->setText(QString::fromLatin1(info.firmwareText));
+    document.setInfo(info);
+    firmwareLabel->setText(QString::fromLatin1(text));
     // A screen reader says the name of a label, not its text.
     firmwareLabel->setAccessibleDescription(firmwareLabel->text());
-}
-
-void DeviceInfoGroup::takeSerialText() {
-    info.serialText = latin1Text(serialEdit);
 }
 
 bool DeviceInfoGroup::eventFilter(QObject* watched, QEvent* event) {
@@ -189,17 +209,16 @@ bool DeviceInfoGroup::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void DeviceInfoGroup::normalizeSerialNumber() {
-    takeSerialText();
-    setSerialText(normalizedSerialText(info.serialText));
+    setSerialText(normalizedSerialText(document.info().serialText));
 }
 
 void DeviceInfoGroup::incrementSerialNumber() {
-    takeSerialText();
-    if (const std::optional<std::string> next = nextSerialText(info.serialText))
+    const std::string& serialText = document.info().serialText;
+    if (const std::optional<std::string> next = nextSerialText(serialText))
         setSerialText(*next);
     else
-        showWarning(
-            this, tr(SerialNumbersRunOut::kTextPattern).arg(QString::fromLatin1(info.serialText)));
+        showWarning(this,
+                    tr(SerialNumbersRunOut::kTextPattern).arg(QString::fromLatin1(serialText)));
 }
 
 #include "moc_DeviceInfoGroup.cpp"

@@ -16,10 +16,10 @@ class QLineEdit;
 class QPushButton;
 
 // "Device Information": the module type list, the serial number and the firmware revision of
-// the instrument, and the button of the connection setup. The one writer of the device
-// information: whatever changes it goes through here and is shown at once. A module chosen in
-// the list is only announced; the window decides. It shows the document's device information
-// and reads, never writes, the serial number the instrument last reported.
+// the instrument, and the button of the connection setup. The one writer of the document's
+// device information: whatever changes it goes through here and is shown at once; the serial
+// number goes in as it is typed. A module chosen in the list is only announced; the window
+// decides. It reads, never writes, the serial number the instrument last reported.
 class DeviceInfoGroup : public QGroupBox {
     Q_OBJECT
 
@@ -28,8 +28,9 @@ public:
 
     // One entry per module, kept in the order of their texts, the current module's selected.
     // Without any, a notice takes the list's place: no catalogue was found, and when
-    // exampleOffered, a button offers the example catalogue.
-    void fillModuleList(const std::vector<ModuleCatalogue::Module>& modules, bool exampleOffered);
+    // exampleOffered, a button offers the example catalogue. Entries the catalogue left out are
+    // named in a warning, once for as long as they stay left out.
+    void fillModuleList(const ModuleCatalogue::Listing& listing, bool exampleOffered);
     // Makes module current with its lead count and selects its entry (compared without case);
     // none: module type 0, no leads, nothing selected.
     void setModule(const std::optional<ModuleCatalogue::Module>& module);
@@ -46,8 +47,6 @@ public:
     // What the serial number shows, and a save would write, while no instrument answers.
     void showNotConnected();
     void setFirmwareText(const std::string& text);
-    // The Serial Number edit's text into the device information, as typed.
-    void takeSerialText();
 
 signals:
     void moduleChosen(int code);
@@ -66,13 +65,13 @@ private:
     void normalizeSerialNumber();
     void incrementSerialNumber();
 
-    DeviceInfo& info;
+    SetupDocument& document;
     QComboBox* moduleList;
     QWidget* catalogueNotice = nullptr;
     QLabel* catalogueNoticeText = nullptr;
     QPushButton* exampleButton = nullptr;
     std::vector<ModuleCatalogue::Module> listedModules;
+    std::vector<std::string> namedLeftOut;
     QLineEdit* serialEdit;
     QLabel* firmwareLabel;
-    const std::string& instrumentSerial;
 };

@@ -38,6 +38,8 @@ int columnOf(std::string TransferRow::*field) {
 QString badLinesText(const HistoryModel& model, const QString& path) {
     if (!model.unreadable().isEmpty())
         return model.unreadable();
+    if (model.asking())
+        return HistoryDialog::tr("Asking the department's record...");
     if (model.badLines().empty())
         return {};
     QStringList lines;
@@ -56,7 +58,8 @@ QString badLinesDetail(const HistoryModel& model) {
 
 } // namespace
 
-HistoryDialog::HistoryDialog(QWidget* parent, const ProgramSettings& settings)
+HistoryDialog::HistoryDialog(QWidget* parent, const ProgramSettings& settings,
+                             EventLoopDriver::Clock clock)
     : QDialog(parent)
     , historyPath(QFile::decodeName(transferHistoryPath(settings).c_str()))
     , local(new HistoryModel(this, transferHistoryPath(settings)))
@@ -76,14 +79,29 @@ HistoryDialog::HistoryDialog(QWidget* parent, const ProgramSettings& settings)
     filter->setObjectName("serialFilter");
     auto* filterLabel = new QLabel(tr("&Serial Number:"), this);
     filterLabel->setBuddy(filter);
-    connect(filter, &QLineEdit::textChanged, this,
-            [this](const QString& serial) { model->filterBySerial(serial); });
+    typingPause.setSingleShot(true);
+    typingPause.setInterval(kTypingPause);
+    connect(&typingPause, &QTimer::timeout, this,
+            [this] { model->filterBySerial(filter->text()); });
+    // This computer's record is read at once; the department's is asked once typing pauses.
+    connect(filter, &QLineEdit::textChanged, this, [this](const QString& serial) {
+        if (model == department)
+            typingPause.start();
+        else
+            model->filterBySerial(serial);
+    });
     auto* filterRow = new QHBoxLayout;
     filterRow->addWidget(filterLabel);
     filterRow->addWidget(filter);
     filterRow->addStretch(1);
     if (const auto record = settings.departmentRecord()) {
-        department = new HistoryModel(this, HistoryModel::Department{*record});
+        department = new HistoryModel(this, HistoryModel::Department{*record, std::move(clock)});
+        // The department's first page comes after the table was shown: its columns fit it then.
+        connect(department, &QAbstractItemModel::rowsInserted, this,
+                [this](const QModelIndex&, int first) {
+                    if (first == 0)
+                        table->resizeColumnsToContents();
+                });
         auto* choice = new QComboBox(this);
         choice->setObjectName("recordChoice");
         choice->addItems({tr("This Computer"), tr("Department")});
@@ -114,6 +132,7 @@ HistoryDialog::HistoryDialog(QWidget* parent, const ProgramSettings& settings)
 }
 
 void HistoryDialog::showRecord(HistoryModel* shown) {
+    typingPause.stop();
     model = shown;
     table->setModel(model);
     model->filterBySerial(filter->text());

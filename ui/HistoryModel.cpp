@@ -1,6 +1,6 @@
 #include "ui/HistoryModel.h"
 
-#include "record/DepartmentQueries.h"
+#include "record/DepartmentPages.h"
 #include "setup/Failure.h"
 
 #include <array>
@@ -41,9 +41,15 @@ HistoryModel::HistoryModel(QObject* parent, const std::string& historyPath)
     }
 }
 
-HistoryModel::HistoryModel(QObject* parent, Department department)
+HistoryModel::HistoryModel(QObject* parent, const Department& department)
     : QAbstractTableModel(parent)
-    , department(std::move(department)) {}
+    , department(std::make_unique<DepartmentPages>(department.connection))
+    , departmentDriver(new EventLoopDriver(*this->department, this, department.clock)) {
+    departmentDriver->setObjectName("departmentDriver");
+    connect(departmentDriver, &EventLoopDriver::called, this, &HistoryModel::takeAnswer);
+}
+
+HistoryModel::~HistoryModel() = default;
 
 int HistoryModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(rows.size());
@@ -70,35 +76,49 @@ QVariant HistoryModel::headerData(int section, Qt::Orientation orientation, int 
 bool HistoryModel::canFetchMore(const QModelIndex& parent) const {
     if (parent.isValid() || !unreadable_.isEmpty())
         return false;
-    return department ? !departmentRead : reader && !reader->atStart();
+    return department ? !departmentRead && !department->asking() : reader && !reader->atStart();
+}
+
+bool HistoryModel::asking() const {
+    return department && department->asking();
 }
 
 void HistoryModel::fetchMore(const QModelIndex& parent) {
     if (!canFetchMore(parent))
         return;
+    if (department) {
+        askDepartment();
+        return;
+    }
     std::vector<TransferRow> found;
     bool newTrouble = false;
     try {
-        if (department)
-            fetchFromDepartment(found);
-        else
-            fetchFromFile(found, newTrouble);
+        fetchFromFile(found, newTrouble);
     } catch (const Failure& failure) {
         reader.reset();
-        unreadable_ = (department ? tr("The department's record could not be asked: %1")
-                                  : tr("The transfer history could not be read: %1"))
+        unreadable_ = tr("The transfer history could not be read: %1")
                           .arg(QString::fromLocal8Bit(failure.what()));
         newTrouble = true;
     }
-    if (!found.empty()) {
-        const int first = static_cast<int>(rows.size());
-        beginInsertRows({}, first, first + static_cast<int>(found.size()) - 1);
-        rows.insert(rows.end(), std::make_move_iterator(found.begin()),
-                    std::make_move_iterator(found.end()));
-        endInsertRows();
-    }
+    addRows(std::move(found));
     if (newTrouble)
         emit troubleFound();
+}
+
+void HistoryModel::askDepartment() {
+    department->ask(departmentDriver->now(), nextPage, serialFilter.toStdString(), kRowsAFetch);
+    departmentDriver->wake();
+    emit troubleFound();
+}
+
+void HistoryModel::addRows(std::vector<TransferRow> found) {
+    if (found.empty())
+        return;
+    const int first = static_cast<int>(rows.size());
+    beginInsertRows({}, first, first + static_cast<int>(found.size()) - 1);
+    rows.insert(rows.end(), std::make_move_iterator(found.begin()),
+                std::make_move_iterator(found.end()));
+    endInsertRows();
 }
 
 void HistoryModel::fetchFromFile(std::vector<TransferRow>& found, bool& newTrouble) {
@@ -113,12 +133,17 @@ void HistoryModel::fetchFromFile(std::vector<TransferRow>& found, bool& newTroub
             });
 }
 
-void HistoryModel::fetchFromDepartment(std::vector<TransferRow>& found) {
-    DepartmentPage page = departmentRowsNewestFirst(department->connection, nextPage,
-                                                    serialFilter.toStdString(), kRowsAFetch);
-    found = std::move(page.rows);
-    nextPage = std::move(page.next);
-    departmentRead = !nextPage;
+void HistoryModel::takeAnswer() {
+    if (auto page = department->takePage()) {
+        nextPage = std::move(page->next);
+        departmentRead = !nextPage;
+        addRows(std::move(page->rows));
+        emit troubleFound();
+    } else if (const auto failure = department->takeFailure()) {
+        unreadable_ =
+            tr("The department's rows are not shown: %1").arg(QString::fromStdString(*failure));
+        emit troubleFound();
+    }
 }
 
 void HistoryModel::filterBySerial(const QString& serial) {
@@ -130,7 +155,12 @@ void HistoryModel::filterBySerial(const QString& serial) {
     nextPage.reset();
     departmentRead = false;
     endResetModel();
-    fetchMore({});
+    if (department) {
+        // The server is asked again, whatever it answered before.
+        unreadable_.clear();
+        askDepartment();
+    } else
+        fetchMore({});
 }
 
 bool HistoryModel::isWanted(const TransferRow& row) const {

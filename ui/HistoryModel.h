@@ -1,6 +1,7 @@
 #pragma once
 
 #include "record/HistoryReading.h"
+#include "ui/EventLoopDriver.h"
 
 #include <QAbstractTableModel>
 #include <map>
@@ -8,20 +9,26 @@
 #include <optional>
 #include <vector>
 
+class DepartmentPages;
+
 // The rows of the record of transfers, newest first, fetched as the view scrolls, so that a
 // record of any size opens at once and costs memory only for what was shown: this computer's,
 // read from the end of the file a block at a time as it stood when the model was made; or the
-// department's, asked a page at a time.
+// department's, asked a page at a time over one connection driven by the window's event loop,
+// each page inserted when it arrives.
 class HistoryModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     // This computer's record at historyPath.
     HistoryModel(QObject* parent, const std::string& historyPath);
-    // The department's record, reached through connection.
+    // The department's record, reached through connection; clock: the steady clock unless
+    // given.
     struct Department {
         std::string connection;
+        EventLoopDriver::Clock clock;
     };
-    HistoryModel(QObject* parent, Department department);
+    HistoryModel(QObject* parent, const Department& department);
+    ~HistoryModel() override;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -34,23 +41,30 @@ public:
     // case); all when it is empty.
     void filterBySerial(const QString& serial);
 
+    // The department's rows are asked for and not yet come.
+    bool asking() const;
     // Why the record could not be read; empty when it could.
     const QString& unreadable() const { return unreadable_; }
     // The lines found so far that hold no row, by number.
     const std::map<std::size_t, std::string>& badLines() const { return badLines_; }
 
 signals:
-    // unreadable() or badLines() changed.
+    // unreadable(), badLines() or asking() changed.
     void troubleFound();
 
 private:
     bool isWanted(const TransferRow& row) const;
     void fetchFromFile(std::vector<TransferRow>& found, bool& newTrouble);
-    void fetchFromDepartment(std::vector<TransferRow>& found);
+    // Asks for the department's next page, forgetting a question not yet answered.
+    void askDepartment();
+    void addRows(std::vector<TransferRow> found);
+    // Takes in what the department answered.
+    void takeAnswer();
 
     std::optional<HistorySnapshot> snapshot;
     std::unique_ptr<HistoryBackwards> reader;
-    std::optional<Department> department;
+    std::unique_ptr<DepartmentPages> department;
+    EventLoopDriver* departmentDriver = nullptr;
     std::optional<std::string> nextPage;
     bool departmentRead = false;
     std::vector<TransferRow> rows;

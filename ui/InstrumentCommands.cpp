@@ -2,6 +2,7 @@
 
 #include "config/ModuleCatalogue.h"
 #include "config/ProgramSettings.h"
+#include "operations/TransferRecord.h"
 #include "record/TransferHistory.h"
 #include "ui/CompareDialog.h"
 #include "ui/InstrumentLink.h"
@@ -12,17 +13,15 @@
 #include <QWidget>
 
 InstrumentCommands::InstrumentCommands(QWidget& window, SetupDocument& document,
-                                       InstrumentLink& link, const ProgramSettings& settings,
-                                       WindowHooks hooks)
+                                       InstrumentLink& link, const ProgramSettings& settings)
     : QObject(&window)
     , window(window)
     , document(document)
     , link(link)
-    , settings(settings)
-    , hooks(std::move(hooks)) {}
+    , settings(settings) {}
 
 OperationOutcome InstrumentCommands::run(const OperationKind& kind) {
-    const DeviceInfo& info = document.info;
+    const DeviceInfo& info = document.info();
     OperationRequest request;
     request.kind = &kind;
     request.program = "mirafen";
@@ -35,8 +34,8 @@ OperationOutcome InstrumentCommands::run(const OperationKind& kind) {
         request.module = catalogue.lookup(info.moduleType);
     request.serialText = info.serialText;
     request.verify = kind.canBeVerified && settings.verifiesSaves();
-    request.setup = document.record;
-    request.setupFile = document.fileName;
+    request.setup = document.record();
+    request.setupFile = document.fileName();
 
     const InstrumentLink::PollHold pollStill(link);
     OperationRunner runner(
@@ -54,43 +53,52 @@ OperationOutcome InstrumentCommands::run(const OperationKind& kind) {
     }
     if (outcome.failure)
         showWarning(&window, tr(outcome.failure->text.c_str()),
-                    QString::fromLocal8Bit(outcome.failure->detail));
+                    QString::fromLocal8Bit(outcome.failure->detail),
+                    QString::fromLocal8Bit(outcome.failure->explanation));
     if (outcome.recordFailure)
         showWarning(&window, tr("This transfer could not be added to the transfer history."),
                     QString::fromLocal8Bit(*outcome.recordFailure));
     return outcome;
 }
 
+void InstrumentCommands::sayLeadsLeftOut(const OperationOutcome& outcome, std::string_view action) {
+    if (outcome.leadsLeftOut)
+        showWarning(&window,
+                    QString::fromLocal8Bit(leadsLeftOutText(action, *outcome.leadsLeftOut)));
+}
+
 void InstrumentCommands::saveToDevice() {
-    hooks.commitEdits();
     if (run(Operations::write).result == OperationOutcome::Result::Completed)
         document.saved();
 }
 
 void InstrumentCommands::loadFromDevice() {
-    if (!hooks.mayReplaceSetup())
+    if (document.changed() && !confirmDroppingEdits(&window, EditsDroppedBy::Loading))
         return;
     const OperationOutcome outcome = run(Operations::read);
     // A load that does not complete leaves the setup as it was before it began; what the
     // instrument held comes from no setup file.
-    if (outcome.result == OperationOutcome::Result::Completed)
+    if (outcome.result == OperationOutcome::Result::Completed) {
         document.load(outcome.setup, {});
-    else
-        hooks.showSetup();
+        sayLeadsLeftOut(outcome, kActionRead);
+    }
 }
 
 void InstrumentCommands::compareWithDevice() {
-    hooks.commitEdits();
     const OperationOutcome outcome = run(Operations::compare);
     if (outcome.result != OperationOutcome::Result::Completed)
         return;
     const DeviceIdentity& identity = *outcome.identityBefore;
-    const QString instrument = tr("Instrument %1, module %2 (%3), firmware %4")
-                                   .arg(QString::fromLatin1(identity.serialText))
-                                   .arg(outcome.device.moduleType)
-                                   .arg(QString::fromLatin1(outcome.module->listText))
-                                   .arg(QString::fromStdString(identity.firmwareText()));
-    CompareDialog(&window, comparedFields(document.record, outcome.setup, outcome.device.leadCount),
+    const QString instrument =
+        tr("Instrument %1, module %2 (%3), firmware %4")
+            .arg(QString::fromLatin1(identity.serialText))
+            .arg(outcome.device.moduleType)
+            .arg(outcome.module ? QString::fromLatin1(outcome.module->listText)
+                                : tr("not in the module catalogue"))
+            .arg(QString::fromStdString(identity.firmwareText()));
+    sayLeadsLeftOut(outcome, kActionCompare);
+    CompareDialog(&window,
+                  comparedFields(document.record(), outcome.setup, outcome.device.leadCount),
                   instrument)
         .exec();
 }

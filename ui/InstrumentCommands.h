@@ -3,7 +3,7 @@
 #include "operations/OperationRunner.h"
 
 #include <QObject>
-#include <functional>
+#include <string_view>
 
 class InstrumentLink;
 class ProgramSettings;
@@ -19,18 +19,9 @@ class InstrumentCommands : public QObject {
     Q_OBJECT
 
 public:
-    // What the commands need of the window that shows them.
-    struct WindowHooks {
-        // What the edits hold, into the document.
-        std::function<void()> commitEdits;
-        // Whether a load may replace the setup: unchanged, or the user lets the edits go.
-        std::function<bool()> mayReplaceSetup;
-        // Shows the document's setup anew, after a load whatever became of it.
-        std::function<void()> showSetup;
-    };
-
+    // window is where the commands' dialogs and messages stand.
     InstrumentCommands(QWidget& window, SetupDocument& document, InstrumentLink& link,
-                       const ProgramSettings& settings, WindowHooks hooks);
+                       const ProgramSettings& settings);
 
     void loadFromDevice();
     void saveToDevice();
@@ -40,10 +31,11 @@ public:
 
 private:
     OperationOutcome run(const OperationKind& kind);
+    // A read or comparison without a module says that it left the leads out, and why.
+    void sayLeadsLeftOut(const OperationOutcome& outcome, std::string_view action);
 
     QWidget& window;
     SetupDocument& document;
     InstrumentLink& link;
     const ProgramSettings& settings;
-    WindowHooks hooks;
 };

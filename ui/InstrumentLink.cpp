@@ -1,10 +1,10 @@
 #include "ui/InstrumentLink.h"
 
 InstrumentLink::InstrumentLink(ProgramSettings& settings, FrameTrace trace,
-                               SessionDriver::Clock clock, QObject* parent)
+                               EventLoopDriver::Clock clock, QObject* parent)
     : QObject(parent)
     , line_(trace)
-    , driver_(new SessionDriver(line_, this, std::move(clock)))
+    , driver_(new EventLoopDriver(line_, this, std::move(clock)))
     , connection_(settings, line_.port()) {}
 
 void InstrumentLink::startPolling(std::chrono::milliseconds minimumSpacing) {
@@ -27,8 +27,17 @@ void InstrumentLink::startPolling(std::chrono::milliseconds minimumSpacing) {
     driver_->wake();
 }
 
-void InstrumentLink::releasePort() {
-    line_.port().close();
+void InstrumentLink::askIdentity(
+    std::chrono::milliseconds wait,
+    std::function<void(const std::optional<DeviceIdentity>& identity)> answered) {
+    session().askIdentity(driver_->now(), wait, [this, answered = std::move(answered)] {
+        answered(session().identity());
+    });
+    driver_->wake();
+}
+
+void InstrumentLink::stopAskingIdentity() {
+    session().cancelIdentity();
     driver_->wake();
 }
 

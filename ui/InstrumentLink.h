@@ -3,9 +3,11 @@
 #include "device/IdentificationPoll.h"
 #include "device/SessionLine.h"
 #include "ui/PortConnection.h"
-#include "ui/SessionDriver.h"
+#include "ui/EventLoopDriver.h"
 
 #include <QObject>
+#include <chrono>
+#include <functional>
 #include <optional>
 
 class ProgramSettings;
@@ -17,13 +19,13 @@ class InstrumentLink : public QObject {
     Q_OBJECT
 
 public:
-    InstrumentLink(ProgramSettings& settings, FrameTrace trace, SessionDriver::Clock clock,
+    InstrumentLink(ProgramSettings& settings, FrameTrace trace, EventLoopDriver::Clock clock,
                    QObject* parent);
 
     SessionLine& line() { return line_; }
     const SessionLine& line() const { return line_; }
     InstrumentSession& session() { return line_.session(); }
-    SessionDriver& driver() { return *driver_; }
+    EventLoopDriver& driver() { return *driver_; }
     PortConnection& connection() { return connection_; }
 
     // Polls once a period from now on; a port that hung up or would not open is tried again at
@@ -33,8 +35,13 @@ public:
     const std::optional<DeviceIdentity>& reportedIdentity() const { return reported; }
     // An operation found that the instrument holds identity now (a save wrote it).
     void instrumentHolds(const DeviceIdentity& identity) { reported = identity; }
-    // Closes the port, so that another may open it (the port search).
-    void releasePort();
+    // Asks the instrument for its identity on the link's own line for at most wait, the poll
+    // waiting meanwhile; answered gets the identity, none when none came. Runs within the line's
+    // event.
+    void askIdentity(std::chrono::milliseconds wait,
+                     std::function<void(const std::optional<DeviceIdentity>& identity)> answered);
+    // Asks no more: answered will not run.
+    void stopAskingIdentity();
 
     // Keeps the poll still while it lives: from the start of a transfer until its message is
     // dismissed. The poll asks again one period after it goes.
@@ -54,7 +61,7 @@ signals:
 
 private:
     SessionLine line_;
-    SessionDriver* driver_;
+    EventLoopDriver* driver_;
     PortConnection connection_;
     std::optional<DeviceIdentity> reported;
 };

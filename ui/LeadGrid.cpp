@@ -1,7 +1,5 @@
 #include "ui/LeadGrid.h"
 
-#include "ui/Latin1Text.h"
-
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -38,10 +36,9 @@ QPushButton* skipButton(QWidget* parent, const QString& text, const char* name) 
 
 } // namespace
 
-LeadGrid::LeadGrid(QWidget* parent, SetupRecord& record, const DeviceInfo& info)
+LeadGrid::LeadGrid(QWidget* parent, LeadTableModel& leads)
     : QGroupBox(tr("Lead Information"), parent)
-    , record(record)
-    , info(info)
+    , model(leads)
     , tabs(new QTabBar(this))
     , allButton(skipButton(this, tr("ALL"), "allButton"))
     , noneButton(skipButton(this, tr("NONE"), "noneButton"))
@@ -78,10 +75,23 @@ LeadGrid::LeadGrid(QWidget* parent, SetupRecord& record, const DeviceInfo& info)
     layout->addLayout(grid);
     layout->addStretch(1);
 
-    connect(tabs, &QTabBar::currentChanged, this, &LeadGrid::showPage);
-    connect(allButton, &QPushButton::clicked, this, [this] { skipAllLeads(true); });
-    connect(noneButton, &QPushButton::clicked, this, [this] { skipAllLeads(false); });
+    connect(tabs, &QTabBar::currentChanged, this, [this](int page) {
+        labelRows(page);
+        showRows();
+        repaint();
+    });
+    // ALL and NONE act on every lead of the module.
+    for (auto [button, skipped] : {std::pair{allButton, true}, std::pair{noneButton, false}})
+        connect(button, &QPushButton::clicked, this, [this, skipped] {
+            for (int lead = 0; lead < model.rowCount(); ++lead)
+                model.setData(model.index(lead, LeadTableModel::Skip),
+                              skipped ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+            showAllNone();
+        });
+    connect(&leads, &QAbstractItemModel::dataChanged, this, &LeadGrid::showModel);
+    connect(&leads, &QAbstractItemModel::modelReset, this, &LeadGrid::showModel);
     labelRows(0);
+    showModel();
 }
 
 void LeadGrid::buildRows(QGridLayout* layout) {
@@ -111,83 +121,34 @@ void LeadGrid::buildRows(QGridLayout* layout) {
         // The box's state, however it changed: a click, the space bar, or a screen reader's
         // toggle, which gives no click.
         connect(controls.skip, &QCheckBox::toggled, this, [this, row](bool checked) {
-            if (checked != rowSkipAt(row))
-                toggleRowSkip(row);
+            model.setData(indexOf(row, LeadTableModel::Skip), checked ? Qt::Checked : Qt::Unchecked,
+                          Qt::CheckStateRole);
+        });
+        // Only what the technician types is taken: a longer name from a file, cut to the edit's
+        // length, stays whole until it is typed over.
+        connect(controls.name, &QLineEdit::textEdited, this, [this, row](const QString& text) {
+            model.setData(indexOf(row, LeadTableModel::Name), text);
         });
     }
 }
 
-bool LeadGrid::storedPageBase(int& base) const {
-    if (shownPage < 0 || shownPage >= kStoredPages)
-        return false;
-    base = kRowsPerPage * shownPage;
-    return true;
+QModelIndex LeadGrid::indexOf(int row, int column) const {
+    return model.index(kRowsPerPage * std::max(tabs->currentIndex(), 0) + row - 1, column);
 }
 
-void LeadGrid::savePage() {
-    int base = 0;
-    if (!storedPageBase(base))
-        return;
-    for (int row = 1; row <= kRowsPerPage; ++row) {
-        const QLineEdit* name = rowAt(row).name;
-        // Only a name the user changed is taken: showing a longer name from a file cut it to
-        // the edit's length, and taking it back would lose the rest.
-        if (name->isModified())
-            record.leadName[base + row] = latin1Text(name);
-        record.leadSkip[base + row] = rowSkipAt(row);
-    }
+void LeadGrid::showModel() {
+    if (model.rowCount() != shownLeads)
+        rebuildTabs();
+    showRows();
+    showAllNone();
 }
 
-void LeadGrid::restorePage() {
-    shownPage = tabs->currentIndex();
-    int base = 0;
-    if (storedPageBase(base)) {
-        for (int row = 1; row <= kRowsPerPage; ++row) {
-            // Without the padding an instrument gives a name, so that it can be typed over; the
-            // record keeps the name as it came until it is changed.
-            const std::string_view name = unpaddedLeadName(record.leadName[base + row]);
-            rowAt(row).name->setText(
-                QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
-            rowSkipAt(row) = record.leadSkip[base + row];
-        }
-    }
-    for (int row = 1; row <= kRowsPerPage; ++row)
-        showRowSkip(row);
-}
-
-void LeadGrid::showRowSkip(int row) {
-    Row& controls = rowAt(row);
-    controls.name->setReadOnly(rowSkipAt(row));
-    controls.skip->setChecked(rowSkipAt(row));
-}
-
-void LeadGrid::toggleRowSkip(int row) {
-    rowSkipAt(row) = !rowSkipAt(row);
-    showRowSkip(row);
-    updateAllNone();
-}
-
-void LeadGrid::updateAllNone() {
-    savePage();
-    bool allSkipped = true;
-    bool noneSkipped = true;
-    for (int lead = 1; lead <= info.leadCount; ++lead) {
-        allSkipped = allSkipped && record.leadSkip[lead];
-        noneSkipped = noneSkipped && !record.leadSkip[lead];
-    }
-    const bool hasLeads = info.leadCount != 0;
+void LeadGrid::showAllNone() {
+    const bool hasLeads = model.rowCount() != 0;
     allButton->setVisible(hasLeads);
     noneButton->setVisible(hasLeads);
-    allButton->setChecked(allSkipped);
-    noneButton->setChecked(!allSkipped && noneSkipped);
-}
-
-void LeadGrid::skipAllLeads(bool skipped) {
-    savePage();
-    for (int lead = 1; lead <= info.leadCount; ++lead)
-        record.leadSkip[lead] = skipped;
-    restorePage();
-    updateAllNone();
+    allButton->setChecked(model.allSkipped());
+    noneButton->setChecked(!model.allSkipped() && model.noneSkipped());
 }
 
 void LeadGrid::labelRows(int page) {
@@ -203,7 +164,7 @@ void LeadGrid::labelRows(int page) {
 
 void LeadGrid::showRows() {
     const int page = tabs->currentIndex();
-    const int leadCount = info.leadCount;
+    const int leadCount = model.rowCount();
     const int base = kRowsPerPage * page;
     for (int row = 1; row <= kRowsPerPage; ++row) {
         const bool shown = page >= 0 && base + row <= leadCount;
@@ -211,39 +172,37 @@ void LeadGrid::showRows() {
         controls.label->setVisible(shown);
         controls.skip->setVisible(shown);
         controls.name->setVisible(shown);
+        if (!shown)
+            continue;
+        const QModelIndex name = indexOf(row, LeadTableModel::Name);
+        const QString text = name.data().toString();
+        // Setting the text the edit already holds would move the cursor of a name being typed.
+        if (controls.name->text() != text.left(kLeadNameWidth))
+            controls.name->setText(text);
+        const bool skipped =
+            indexOf(row, LeadTableModel::Skip).data(Qt::CheckStateRole).value<Qt::CheckState>() ==
+            Qt::Checked;
+        const QSignalBlocker quiet(controls.skip);
+        controls.skip->setChecked(skipped);
+        controls.name->setReadOnly(skipped);
     }
     leftHeading->setVisible(leadCount != 0);
     rightHeading->setVisible(page >= 0 && leadCount - base > kRowsPerColumn);
 }
 
 void LeadGrid::rebuildTabs() {
+    shownLeads = model.rowCount();
     const QSignalBlocker quiet(tabs);
     while (tabs->count() > 0)
         tabs->removeTab(tabs->count() - 1);
-    for (int first = 1; first <= info.leadCount; first += kRowsPerPage) {
-        const int last = std::min<int>(first + kRowsPerPage - 1, info.leadCount);
+    for (int first = 1; first <= shownLeads; first += kRowsPerPage) {
+        const int last = std::min<int>(first + kRowsPerPage - 1, shownLeads);
         const int tab = tabs->addTab(tr("%1 - %2").arg(first).arg(last));
         // A screen reader says the tab's name, and the bar's is that of the tab shown.
         tabs->setAccessibleTabName(tab, tr("Leads %1 to %2").arg(first).arg(last));
     }
     tabs->setCurrentIndex(tabs->count() > 0 ? 0 : -1);
-}
-
-void LeadGrid::rebuildGrid() {
-    savePage();
-    rebuildTabs();
     labelRows(0);
-    showRows();
-    restorePage();
-    updateAllNone();
-}
-
-void LeadGrid::showPage(int page) {
-    savePage();
-    labelRows(page);
-    showRows();
-    restorePage();
-    repaint();
 }
 
 #include "moc_LeadGrid.cpp"

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "device/DeviceInfo.h"
-#include "setup/SetupRecord.h"
+#include "ui/LeadTableModel.h"
 
 #include <QGroupBox>
 #include <array>
@@ -13,27 +12,17 @@ class QLineEdit;
 class QPushButton;
 class QTabBar;
 
-// "Lead Information": the names and skip flags of the current module's leads, shown a page of
-// 32 leads at a time, one tab per page. The rows on screen are a working copy of one page of the
-// record; SavePage and RestorePage move it to and from the record.
+// "Lead Information": a view of the leads of the current module (LeadTableModel), a page of 32
+// leads at a time, one tab per page. Each row edits the model as the technician types or clicks;
+// the rows show whatever the model holds.
 class LeadGrid : public QGroupBox {
     Q_OBJECT
 
 public:
     static constexpr int kRowsPerPage = 32;
     static constexpr int kRowsPerColumn = 16;
-    static constexpr int kStoredPages = SetupRecord::kMaxLeads / kRowsPerPage;
 
-    // leadCount is read from info whenever the grid is rebuilt or the skip buttons are updated.
-    LeadGrid(QWidget* parent, SetupRecord& record, const DeviceInfo& info);
-
-    // The rows into the record's page they show, and back.
-    void savePage();
-    void restorePage();
-    // Marks ALL or NONE when every lead of the module is skipped or none is.
-    void updateAllNone();
-    // The tabs and rows for the current lead count, showing the first page.
-    void rebuildGrid();
+    LeadGrid(QWidget* parent, LeadTableModel& leads);
 
 private:
     struct Row {
@@ -43,28 +32,24 @@ private:
     };
 
     void buildRows(QGridLayout* layout);
+    // The tabs for the model's leads, showing the first page.
     void rebuildTabs();
+    // What the model holds now, on the page shown.
+    void showModel();
     void labelRows(int page);
     void showRows();
-    void toggleRowSkip(int row);
-    void skipAllLeads(bool skipped);
-    void showPage(int page);
-    void showRowSkip(int row);
+    // Marks ALL or NONE when every lead of the module is skipped or none is.
+    void showAllNone();
     Row& rowAt(int row) { return rows.at(static_cast<std::size_t>(row - 1)); }
-    bool& rowSkipAt(int row) { return rowSkip.at(static_cast<std::size_t>(row - 1)); }
-    // The first lead of the page the rows hold, when that page is kept in the record.
-    bool storedPageBase(int& base) const;
+    // The model's row a row of the page shows.
+    QModelIndex indexOf(int row, int column) const;
 
-    SetupRecord& record;
-    const DeviceInfo& info;
+    LeadTableModel& model;
     QTabBar* tabs;
     QPushButton* allButton;
     QPushButton* noneButton;
     QLabel* leftHeading;
     QLabel* rightHeading;
     std::array<Row, kRowsPerPage> rows{};
-    std::array<bool, kRowsPerPage> rowSkip{};
-    // The page whose leads the rows hold. The tab bar reports a change only after it happened,
-    // so the rows are saved to this page before the new one is shown.
-    int shownPage = -1;
+    int shownLeads = -1;
 };

@@ -2,10 +2,11 @@
 
 #include "config/ExampleCatalogue.h"
 #include "config/ModuleCatalogue.h"
-#include "record/TransferHistory.h"
 #include "device/PortError.h"
+#include "record/TransferHistory.h"
 #include "setup/FileError.h"
 #include "ui/AboutDialog.h"
+#include "ui/ApprovedSetupWatch.h"
 #include "ui/AttachedInstrument.h"
 #include "ui/CatalogueWatch.h"
 #include "ui/DepartmentStatus.h"
@@ -14,12 +15,12 @@
 #include "ui/HistoryDialog.h"
 #include "ui/InstrumentCommands.h"
 #include "ui/LeadGrid.h"
+#include "ui/LeadTableModel.h"
 #include "ui/Messages.h"
 #include "ui/OptionGroups.h"
 #include "ui/SetupSheetActions.h"
 
 #include <QAction>
-#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QFile>
 #include <QGroupBox>
@@ -27,7 +28,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -62,7 +62,7 @@ QHBoxLayout* sideBySide(std::initializer_list<QWidget*> widgets) {
 } // namespace
 
 MainWindow::MainWindow(QWidget* parent, CommPortDialog::PortLister listPorts,
-                       SessionDriver::Clock clock, FrameTrace trace)
+                       EventLoopDriver::Clock clock, FrameTrace trace)
     : QDialog(parent)
     , listPorts(listPorts ? std::move(listPorts) : [] { return discoverSerialPorts(); })
     , link(new InstrumentLink(settings, trace, std::move(clock), this)) {
@@ -71,48 +71,43 @@ MainWindow::MainWindow(QWidget* parent, CommPortDialog::PortLister listPorts,
     setWindowFlag(Qt::WindowMinimizeButtonHint);
     // The module list comes from a catalogue that may lie in the data folder.
     settings.establishDataFolder();
-    document.record.resetToDefaults();
+    sheetActions = new SetupSheetActions(*this, document, *link, settings);
     setLayout(buildLayout());
-    compareAction = new QAction(tr("&Compare with Instrument..."), this);
-    compareAction->setObjectName("compareAction");
-    compareAction->setEnabled(false);
-    connect(compareAction, &QAction::triggered, instrumentCommands,
-            &InstrumentCommands::compareWithDevice);
-    attached = new AttachedInstrument(this, document, *devicePanel, *grid, *link, settings,
-                                      [this](bool on) {
-                                          deviceLoadButton->setEnabled(on);
-                                          deviceSaveButton->setEnabled(on);
-                                          compareAction->setEnabled(on);
-                                      });
+    attached = new AttachedInstrument(this, document, *devicePanel, *link, settings);
+    buildActions();
     connect(devicePanel, &DeviceInfoGroup::moduleChosen, attached,
             &AttachedInstrument::selectModuleType);
-    markSetupUnchanged();
     showModuleCatalogue();
     auto* catalogueWatch =
         new CatalogueWatch(this, ModuleCatalogue(settings.dataFolder()).places());
     connect(catalogueWatch, &CatalogueWatch::changed, this, &MainWindow::showModuleCatalogue);
     connect(link, &InstrumentLink::polled, attached, &AttachedInstrument::showPollOutcome);
+    connect(link, &InstrumentLink::polled, approvedSetup,
+            [this](const IdentificationPoll::Outcome& outcome) {
+                using Event = IdentificationPoll::Event;
+                if (outcome.event == Event::InstrumentFound ||
+                    outcome.event == Event::IdentityRefreshed)
+                    approvedSetup->instrumentConnected(outcome.identity.serialText);
+                else if (outcome.event == Event::InstrumentLost)
+                    approvedSetup->instrumentConnected({});
+            });
     // Said from the window's own loop: the failure comes within the line's event.
     link->connection().onLaterFailure([this](const PortError& error) {
         QMetaObject::invokeMethod(
             this, [this, error] { showPortFailure(error); }, Qt::QueuedConnection);
     });
-    connect(&document, &SetupDocument::replaced, this, &MainWindow::showRecord);
-
     new QShortcut(QKeySequence(Qt::Key_F1), this, [this] { showHelp(this); });
-    sheetActions =
-        new SetupSheetActions(*this, document, *link, settings, [this] { commitEdits(); });
 }
 
 MainWindow::~MainWindow() {
-    // Hiding moves the focus out of the window, and the edits commit into the members on the
-    // way; the base class would hide only after the members are gone.
+    // Hiding moves the focus out of the window, and an edit left shows the setup's value on
+    // the way; the base class would hide only after the document is gone.
     hide();
 }
 
 QLayout* MainWindow::buildLayout() {
-    grid = new LeadGrid(this, document.record, document.info);
-    options = new OptionGroups(this, document.record);
+    auto* grid = new LeadGrid(this, *new LeadTableModel(this, document));
+    auto* options = new OptionGroups(this, document);
     devicePanel = new DeviceInfoGroup(this, document);
     connect(devicePanel, &DeviceInfoGroup::connectionSetupClicked, this,
             [this] { runPortDialog(false); });
@@ -123,6 +118,8 @@ QLayout* MainWindow::buildLayout() {
     right->addLayout(sideBySide({options->frequencyGroup(), options->shutOffGroup()}));
     right->addLayout(sideBySide({options->limitsGroup(), options->failuresGroup()}));
     right->addWidget(devicePanel);
+    approvedSetup = new ApprovedSetupWatch(*this, document, settings);
+    right->addWidget(approvedSetup->label());
     right->addLayout(
         sideBySide({options->startupGroup(), buildInstrumentGroup(), buildFileGroup()}));
     right->addStretch(1);
@@ -135,19 +132,54 @@ QLayout* MainWindow::buildLayout() {
     return layout;
 }
 
+void MainWindow::buildActions() {
+    const auto add = [this](const QString& text, const char* name) {
+        auto* action = new QAction(text, this);
+        action->setObjectName(name);
+        // The window's actions are its context menu, and their shortcuts work wherever the
+        // focus is in it.
+        addAction(action);
+        return action;
+    };
+    QAction* compare = add(tr("&Compare with Instrument..."), "compareAction");
+    compare->setEnabled(false);
+    connect(compare, &QAction::triggered, instrumentCommands,
+            &InstrumentCommands::compareWithDevice);
+    connect(add(tr("Transfer &History..."), "historyAction"), &QAction::triggered, this,
+            &MainWindow::showHistory);
+    QAction* verify = add(tr("&Verify After Saving"), "verifyAfterSavingAction");
+    verify->setCheckable(true);
+    verify->setChecked(settings.verifiesSaves());
+    connect(verify, &QAction::toggled, this, &MainWindow::setVerifiesSaves);
+    QAction* print = add(tr("&Print Setup Sheet..."), "printAction");
+    print->setShortcut(QKeySequence::Print);
+    connect(print, &QAction::triggered, sheetActions, &SetupSheetActions::showPreview);
+    connect(add(tr("&Export Setup Sheet as PDF..."), "exportAction"), &QAction::triggered,
+            sheetActions, &SetupSheetActions::exportSheet);
+    addAction(approvedSetup->loadAction());
+    connect(add(tr("&About Mirafen..."), "aboutAction"), &QAction::triggered, this,
+            &MainWindow::showAbout);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+
+    connect(attached, &AttachedInstrument::commandsEnabled, this, [this, compare](bool on) {
+        deviceLoadButton->setEnabled(on);
+        deviceSaveButton->setEnabled(on);
+        compare->setEnabled(on);
+    });
+}
+
 QWidget* MainWindow::buildInstrumentGroup() {
     deviceLoadButton = pushButton(tr("&Load From"), "deviceLoadButton", tr("Load From Instrument"));
     deviceSaveButton = pushButton(tr("&Save To"), "deviceSaveButton", tr("Save To Instrument"));
-    instrumentCommands = new InstrumentCommands(
-        *this, document, *link, settings,
-        {[this] { commitEdits(); }, [this] { return mayDropSetup(EditsDroppedBy::Loading); },
-         [this] {
-             showRecord();
-         }});
+    instrumentCommands = new InstrumentCommands(*this, document, *link, settings);
     connect(deviceLoadButton, &QPushButton::clicked, instrumentCommands,
             &InstrumentCommands::loadFromDevice);
-    connect(deviceSaveButton, &QPushButton::clicked, instrumentCommands,
-            &InstrumentCommands::saveToDevice);
+    connect(deviceSaveButton, &QPushButton::clicked, this, [this] {
+        if (!approvedSetup->mayWrite())
+            return;
+        instrumentCommands->saveToDevice();
+        approvedSetup->askAgain();
+    });
     return buttonGroup(this, tr("Zentiq"), deviceLoadButton, deviceSaveButton);
 }
 
@@ -168,25 +200,22 @@ QLayout* MainWindow::buildBottomRow() {
 
     auto* row = new QHBoxLayout;
     row->addWidget(about);
-    row->addWidget(new DepartmentStatus(this, settings));
-    row->addStretch(1);
+    // The line on the department's record takes the room between the buttons; without it, the
+    // stretch does.
+    row->addWidget(new DepartmentStatus(this, settings), 1);
+    row->addStretch();
     row->addWidget(close);
     return row;
 }
 
-std::optional<std::string> MainWindow::exampleCatalogue() {
-    return findExampleCatalogue(
-        QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString());
-}
-
 void MainWindow::showModuleCatalogue() {
     const ModuleCatalogue catalogue(settings.dataFolder());
-    devicePanel->fillModuleList(catalogue.modules(), exampleCatalogue().has_value());
+    devicePanel->fillModuleList(catalogue.listing(), findExampleCatalogue().has_value());
     attached->catalogueChanged();
 }
 
 void MainWindow::copyExampleCatalogue() {
-    const std::optional<std::string> example = exampleCatalogue();
+    const std::optional<std::string> example = findExampleCatalogue();
     if (!example)
         return;
     try {
@@ -210,23 +239,7 @@ void MainWindow::showHistory() {
     HistoryDialog(this, settings).exec();
 }
 
-void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
-    QMenu menu(this);
-    menu.addAction(compareAction);
-    menu.addAction(tr("Transfer &History..."), this, &MainWindow::showHistory);
-    QAction* verify = menu.addAction(tr("&Verify After Saving"));
-    verify->setObjectName("verifyAfterSavingAction");
-    verify->setCheckable(true);
-    verify->setChecked(settings.verifiesSaves());
-    connect(verify, &QAction::toggled, this, &MainWindow::setVerifiesSaves);
-    menu.addAction(sheetActions->printAction());
-    menu.addAction(sheetActions->exportAction());
-    menu.addAction(tr("&About Mirafen..."), this, &MainWindow::showAbout);
-    menu.exec(event->globalPos());
-}
-
 void MainWindow::accept() {
-    devicePanel->takeSerialText();
     if (!hideWhileHeld() && mayDropSetup(EditsDroppedBy::Closing))
         QDialog::accept();
 }
@@ -239,34 +252,20 @@ void MainWindow::reject() {
 void MainWindow::keyPressEvent(QKeyEvent* event) {
     // Enter in an edit reaches the window only when the edit has no use for it; it commits
     // the edit instead of pressing Close.
+    // The edit already holds what was typed in the setup; it shows it as the setup took it, as
+    // it does when it loses the focus.
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && qobject_cast<QLineEdit*>(focusWidget())) {
-        commitFocusedEdit();
+    if (QWidget* edit = qobject_cast<QLineEdit*>(focusWidget()); enter && edit != nullptr) {
+        edit->clearFocus();
+        edit->setFocus(Qt::OtherFocusReason);
         event->accept();
         return;
     }
     QDialog::keyPressEvent(event);
 }
 
-void MainWindow::commitFocusedEdit() {
-    QWidget* edit = qobject_cast<QLineEdit*>(focusWidget());
-    if (edit == nullptr || !edit->hasFocus())
-        return;
-    edit->clearFocus();
-    edit->setFocus(Qt::OtherFocusReason);
-}
-
 bool MainWindow::mayDropSetup(EditsDroppedBy droppedBy) {
     return !setupChanged() || confirmDroppingEdits(this, droppedBy);
-}
-
-void MainWindow::markSetupUnchanged() {
-    document.markUnchanged();
-}
-
-bool MainWindow::setupChanged() {
-    commitEdits();
-    return document.changed();
 }
 
 bool MainWindow::hideWhileHeld() {
@@ -276,20 +275,6 @@ bool MainWindow::hideWhileHeld() {
     // held.
     QWidget::setVisible(false);
     return true;
-}
-
-void MainWindow::commitEdits() {
-    // A command reached by its shortcut leaves the focus in the edit typed into.
-    commitFocusedEdit();
-    devicePanel->takeSerialText();
-    grid->savePage();
-}
-
-void MainWindow::showRecord() {
-    grid->restorePage();
-    options->showRecord();
-    devicePanel->setSerialText(document.info.serialText);
-    grid->rebuildGrid();
 }
 
 bool MainWindow::selectModuleType(int code) {

@@ -7,21 +7,19 @@
 #include "setup/SetupRecord.h"
 #include "ui/CommPortDialog.h"
 #include "ui/InstrumentLink.h"
-#include "ui/SessionDriver.h"
+#include "ui/EventLoopDriver.h"
 #include "ui/SetupDocument.h"
 
 #include <QDialog>
-#include <QPointer>
 #include <optional>
 #include <string>
 
+class ApprovedSetupWatch;
 class AttachedInstrument;
 class DeviceInfoGroup;
 class PortError;
 class InstrumentCommands;
 enum class EditsDroppedBy;
-class LeadGrid;
-class OptionGroups;
 class QPushButton;
 class SetupSheetActions;
 
@@ -36,29 +34,21 @@ public:
     // clock is the instrument session's, the steady clock by default; trace takes the frames on
     // the instrument's line.
     explicit MainWindow(QWidget* parent = nullptr, CommPortDialog::PortLister listPorts = {},
-                        SessionDriver::Clock clock = {}, FrameTrace trace = {});
+                        EventLoopDriver::Clock clock = {}, FrameTrace trace = {});
     ~MainWindow() override;
 
-    const SetupRecord& setup() const { return document.record; }
-    const DeviceInfo& deviceInfo() const { return document.info; }
-    const SetupDocument& setupDocument() const { return document; }
+    const SetupRecord& setup() const { return document.record(); }
+    const DeviceInfo& deviceInfo() const { return document.info(); }
     const InstrumentSession& instrumentSession() const { return link->line().session(); }
     const SessionPort& instrumentPort() const { return link->line().port(); }
     const ProgramSettings& programSettings() const { return settings; }
     // The setup file the setup was last loaded from or saved to; empty when it has none.
-    const std::string& setupFilePath() const { return document.fileName; }
+    const std::string& setupFilePath() const { return document.fileName(); }
     // What drives the instrument session; tests move its clock on and wake it.
-    SessionDriver& instrumentDriver() { return link->driver(); }
+    EventLoopDriver& instrumentDriver() { return link->driver(); }
 
-    // What the window's edits hold, taken into the setup and the device information.
-    void commitEdits();
-    // The edit with the focus takes what was typed, as it does when it loses the focus.
-    void commitFocusedEdit();
-    // The setup as it is now is the one last loaded or saved, from or to a setup file or the
-    // instrument; closing asks before it drops edits made after this.
-    void markSetupUnchanged();
-    // Whether the setup, with what the edits hold, differs from the one last loaded or saved.
-    bool setupChanged();
+    // Whether the setup differs from the one last loaded or saved.
+    bool setupChanged() const { return document.changed(); }
     // The setup file commands without their file dialogs. Throw FileError when the file cannot
     // be opened or fails midway; a load throws NotASetupFile for a file without a setup key.
     void loadSetupFile(const std::string& path);
@@ -77,18 +67,17 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     QLayout* buildLayout();
+    // The window's actions, made here once; its context menu shows them.
+    void buildActions();
     QWidget* buildInstrumentGroup();
     QWidget* buildFileGroup();
     QLayout* buildBottomRow();
     void runStartUpWork();
     // The module list as the catalogue has it now, or the notice that there is none.
     void showModuleCatalogue();
-    // The example catalogue that came with the program; none when it is not there.
-    static std::optional<std::string> exampleCatalogue();
     void copyExampleCatalogue();
     void showAbout();
     // While an outside client holds the program (the application then does not quit when its
@@ -102,8 +91,6 @@ private:
     // stopped it: a port that would not open, or zenset.sys that could not store the choice.
     void reportPortFailure(const std::function<void()>& portWork);
     void showPortFailure(const PortError& error);
-    // Shows the document's setup anew in every view.
-    void showRecord();
 
     void loadFromFile();
     void saveToFile();
@@ -120,13 +107,11 @@ private:
     InstrumentLink* link;
     InstrumentCommands* instrumentCommands = nullptr;
     AttachedInstrument* attached = nullptr;
+    ApprovedSetupWatch* approvedSetup = nullptr;
     bool firstShowDone = false;
 
-    LeadGrid* grid = nullptr;
-    OptionGroups* options = nullptr;
     DeviceInfoGroup* devicePanel = nullptr;
     QPushButton* deviceLoadButton = nullptr;
     QPushButton* deviceSaveButton = nullptr;
-    QAction* compareAction = nullptr;
     SetupSheetActions* sheetActions = nullptr;
 };

@@ -1,7 +1,6 @@
 #include "setup/FileError.h"
 #include "setup/NotASetupFile.h"
 #include "setup/SetupFile.h"
-#include "ui/LeadGrid.h"
 #include "ui/MainWindow.h"
 #include "ui/Messages.h"
 #include "ui/SetupFileDialog.h"
@@ -31,29 +30,24 @@ void MainWindow::loadFromFile() {
         return;
     if (const auto path = SetupFileDialog::choose(this, QFileDialog::AcceptOpen, setupFileFolder()))
         openSetupFile(*path);
-    else
-        grid->updateAllNone();
 }
 
 void MainWindow::openSetupFile(const std::string& path) {
     reportFileError([this, &path] { loadSetupFile(path); });
-    grid->updateAllNone();
 }
 
 void MainWindow::saveToFile() {
-    commitEdits();
     if (const auto path = SetupFileDialog::choose(this, QFileDialog::AcceptSave, setupFileFolder()))
         reportFileError([this, &path] { saveSetupFile(*path); });
 }
 
 void MainWindow::saveSetupFile(const std::string& path) {
-    commitEdits();
-    writeSetupFile(document.record, path);
+    writeSetupFile(document.record(), path);
     document.saved(path);
 }
 
 void MainWindow::loadSetupFile(const std::string& path) {
-    SetupRecord loaded = document.record;
+    SetupRecord loaded = document.record();
     readSetupFile(loaded, path);
     // Shown as the window shows an option, and so saved.
     loaded.normalizeCodes();

@@ -16,14 +16,17 @@ void MainWindow::setVerifiesSaves(bool on) {
 void MainWindow::runPortDialog(bool firstRun) {
     PortConnection& connection = link->connection();
     connection.rememberCurrentPort();
-    CommPortDialog dialog(this, connection.currentPort(),
-                          {[this](int comNumber) { return settings.commDevice(comNumber); },
-                           listPorts,
-                           [this] {
-                               const std::string held = instrumentPort().devicePath();
-                               link->releasePort();
-                               return held;
-                           }});
+    CommPortDialog dialog(
+        this, connection.currentPort(),
+        {[this](int comNumber) { return settings.commDevice(comNumber); },
+         listPorts,
+         {[this] { return instrumentPort().devicePath(); },
+          [this](std::chrono::milliseconds wait, CommPortDialog::IdentityAnswer answered) {
+              link->askIdentity(wait, std::move(answered));
+          },
+          [this] { link->stopAskingIdentity(); }},
+         [this](int comNumber) { return settings.boundDevice(comNumber); },
+         {.tls = settings.tlsFiles()}});
     // A first run offers the USB adapter plugged in, unless the port already names a device.
     if (firstRun && !settings.boundDevice(dialog.chosenPort())) {
         const std::vector<DiscoveredPort> found = listPorts();
@@ -40,7 +43,8 @@ void MainWindow::runPortDialog(bool firstRun) {
 
 void MainWindow::showPortFailure(const PortError& error) {
     const OperationFailure failure = portFailure(error);
-    showWarning(this, tr(failure.text.c_str()), portFailureDetail(failure.detail, listPorts()));
+    showWarning(this, tr(failure.text.c_str()), portFailureDetail(failure.detail, listPorts()),
+                QString::fromLocal8Bit(failure.explanation));
 }
 
 void MainWindow::reportPortFailure(const std::function<void()>& portWork) {

@@ -1,7 +1,6 @@
 #include "operations/InterruptedOperations.h"
 #include "ui/AttachedInstrument.h"
 #include "ui/CautionDialog.h"
-#include "ui/LeadGrid.h"
 #include "ui/MainWindow.h"
 #include "ui/Messages.h"
 #include "ui/WelcomeDialog.h"
@@ -30,10 +29,7 @@ void MainWindow::runStartUpWork() {
         WelcomeDialog(this).exec();
         runPortDialog(true);
     }
-    grid->restorePage();
     attached->setConnected(false);
     link->startPolling(settings.minimumSpacing());
-    grid->updateAllNone();
     CautionDialog(this).exec();
-    grid->rebuildGrid();
 }

@@ -20,9 +20,11 @@ QString programName() {
 
 } // namespace
 
-void showWarning(QWidget* parent, const QString& text, const QString& detail) {
+void showWarning(QWidget* parent, const QString& text, const QString& detail,
+                 const QString& explanation) {
     QMessageBox box(QMessageBox::Warning, programName(), text, QMessageBox::Ok, parent);
     box.setObjectName("warningBox");
+    box.setInformativeText(explanation);
     box.setDetailedText(detail);
     box.exec();
 }

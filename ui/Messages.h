@@ -8,8 +8,10 @@ class FileError;
 struct DiscoveredPort;
 class QWidget;
 
-// A modal warning with an OK button, titled with the program file's name without extension.
-void showWarning(QWidget* parent, const QString& text, const QString& detail = {});
+// A modal warning with an OK button, titled with the program file's name without extension:
+// text, then explanation in the box itself, and detail behind Show Details.
+void showWarning(QWidget* parent, const QString& text, const QString& detail = {},
+                 const QString& explanation = {});
 
 // What would drop the edits made to the setup.
 enum class EditsDroppedBy { Closing, Loading };

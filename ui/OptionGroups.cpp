@@ -3,7 +3,7 @@
 #include "setup/LimitText.h"
 #include "setup/SetupFields.h"
 #include "ui/EditCommit.h"
-#include "ui/Latin1Text.h"
+#include "ui/SetupDocument.h"
 #include "ui/UpDownControl.h"
 
 #include <QFocusEvent>
@@ -74,15 +74,28 @@ QLabel* twoLineLabel(const SetupField& option, const char* colon) {
 
 } // namespace
 
-OptionGroups::OptionGroups(QWidget* parent, SetupRecord& record)
+OptionGroups::OptionGroups(QWidget* parent, SetupDocument& document)
     : QObject(parent)
-    , record(record)
+    , document(document)
     , frequencyBox(buildFrequencyGroup(parent))
     , shutOffBox(buildShutOffGroup(parent))
     , limitsBox(buildLimitsGroup(parent))
     , failuresBox(buildFailuresGroup(parent))
     , startupBox(buildStartupGroup(parent)) {
     showRecord();
+    connect(&document, &SetupDocument::replaced, this, &OptionGroups::showRecord);
+    // What is typed is the setup's at once: a command reached by its shortcut, with the focus
+    // still in the edit, sees it.
+    for (LimitControls* limit : {&goodLimit, &poorLimit})
+        connect(limit->edit, &QLineEdit::textEdited, this, [this, limit](const QString& text) {
+            const std::int32_t value = limitFromText(text.toLatin1().toStdString());
+            this->document.changeSettings(
+                [limit, value](SetupRecord& record) { record.*limit->field = value; });
+        });
+    connect(shutOffEdit, &QLineEdit::textEdited, this, [this](const QString& text) {
+        const std::int32_t value = shutOffTimeFromText(text.toLatin1().toStdString());
+        this->document.changeSettings([value](SetupRecord& record) { record.shutOffTime = value; });
+    });
 }
 
 void OptionGroups::showRecord() {
@@ -198,7 +211,8 @@ QWidget* OptionGroups::limitControls(QWidget* parent, LimitControls& controls, c
         const int stepped = position + delta;
         if (stepped < kLimitRange.min || stepped > kLimitRange.max)
             return false;
-        record.*controls.field = stepped;
+        document.changeSettings(
+            [&controls, stepped](SetupRecord& record) { record.*controls.field = stepped; });
         controls.edit->setText(latin1(limitDisplayText(stepped)));
         return true;
     });
@@ -210,11 +224,13 @@ QWidget* OptionGroups::limitControls(QWidget* parent, LimitControls& controls, c
 void OptionGroups::bindCodes(QButtonGroup& buttons, const SetupField& option) {
     connect(&buttons, &QButtonGroup::idToggled, this, [this, &option](int code, bool checked) {
         if (checked)
-            option.store(record, code);
+            document.changeSettings(
+                [&option, code](SetupRecord& record) { option.store(record, code); });
     });
 }
 
 void OptionGroups::markCodes() {
+    const SetupRecord& record = document.record();
     for (auto [buttons, code] : {std::pair{&frequencyButtons, record.frequency},
                                  std::pair{&startupButtons, record.startupMode},
                                  std::pair{&failureResponseButtons, record.failureResponse},
@@ -231,35 +247,28 @@ void OptionGroups::markCodes() {
 }
 
 void OptionGroups::showShutOffTime(bool moveSpin) {
+    const SetupRecord& record = document.record();
     shutOffEdit->setText(latin1(shutOffDisplayText(record.shutOffTime)));
     if (moveSpin)
         shutOffSpin->setPosition(spinPositionOf(record.shutOffTime));
 }
 
 void OptionGroups::showLimit(const LimitControls& controls, bool moveSpin) {
+    const SetupRecord& record = document.record();
     controls.edit->setText(latin1(limitDisplayText(record.*controls.field)));
     if (moveSpin)
         controls.spin->setPosition(spinPositionOf(record.*controls.field));
 }
 
-void OptionGroups::commitLimit(const LimitControls& controls) {
-    record.*controls.field = limitFromText(latin1Text(controls.edit));
-    showLimit(controls, true);
-}
-
-void OptionGroups::commitShutOffTime() {
-    record.shutOffTime = shutOffTimeFromText(latin1Text(shutOffEdit));
-    showShutOffTime(true);
-}
-
 bool OptionGroups::eventFilter(QObject* watched, QEvent* event) {
     if (isCommittingFocusOut(event)) {
+        // Leaving an edit shows what the setup took of what was typed.
         if (watched == goodLimit.edit)
-            commitLimit(goodLimit);
+            showLimit(goodLimit, true);
         else if (watched == poorLimit.edit)
-            commitLimit(poorLimit);
+            showLimit(poorLimit, true);
         else if (watched == shutOffEdit)
-            commitShutOffTime();
+            showShutOffTime(true);
     }
     return QObject::eventFilter(watched, event);
 }

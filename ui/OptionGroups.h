@@ -10,26 +10,24 @@ struct SetupField;
 class QGroupBox;
 class QLineEdit;
 class QWidget;
+class SetupDocument;
 class UpDownControl;
 
 // The scalar options of the setup: test frequency, start-up mode, failure criterion and response
 // as radio groups, the two limits and the shut-off time as edits with up-downs. Every control
-// writes straight into the record; the owner places the five group boxes.
+// edits the document as it is used, an edit as it is typed into; leaving an edit shows its value
+// as the setup holds it. The owner places the five group boxes.
 class OptionGroups : public QObject {
     Q_OBJECT
 
 public:
-    OptionGroups(QWidget* parent, SetupRecord& record);
+    OptionGroups(QWidget* parent, SetupDocument& document);
 
     QGroupBox* frequencyGroup() const { return frequencyBox; }
     QGroupBox* shutOffGroup() const { return shutOffBox; }
     QGroupBox* limitsGroup() const { return limitsBox; }
     QGroupBox* failuresGroup() const { return failuresBox; }
     QGroupBox* startupGroup() const { return startupBox; }
-
-    // Shows the whole record, after a load replaced it: brings the codes into range and marks
-    // their buttons, and shows the limits and the shut-off time with their up-downs.
-    void showRecord();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -48,13 +46,14 @@ private:
     QGroupBox* buildStartupGroup(QWidget* parent);
     QWidget* limitControls(QWidget* parent, LimitControls& controls, const char* name);
     void bindCodes(QButtonGroup& buttons, const SetupField& option);
+    // Shows the whole record, after a load replaced it: marks the codes' buttons, and shows the
+    // limits and the shut-off time with their up-downs.
+    void showRecord();
     void markCodes();
     void showLimit(const LimitControls& controls, bool moveSpin);
     void showShutOffTime(bool moveSpin);
-    void commitLimit(const LimitControls& controls);
-    void commitShutOffTime();
 
-    SetupRecord& record;
+    SetupDocument& document;
     QButtonGroup frequencyButtons;
     QButtonGroup startupButtons;
     QButtonGroup failureLimitButtons;

@@ -24,18 +24,17 @@ bool PortConnection::openStoredPort() {
 void PortConnection::rememberCurrentPort() {
     previousPort = currentPort_;
     previousDevice = port.devicePath();
-    choosing = true;
 }
 
 void PortConnection::applyChoice(std::uint8_t chosen, const std::map<int, std::string>& devices) {
-    choosing = false;
     try {
         if (!devices.empty())
             settings.storeCommDevices(devices);
         settings.storeCommPort(chosen);
         openPort(chosen);
     } catch (const Failure&) {
-        // The port dialog may have let go of the port for its search.
+        // A port that would not open was closed on the way; the settings that could not be
+        // stored leave the port open as it was.
         if (!port.isOpen())
             fallBack();
         throw;
@@ -43,14 +42,15 @@ void PortConnection::applyChoice(std::uint8_t chosen, const std::map<int, std::s
 }
 
 void PortConnection::reopenIfLost() {
-    if (choosing || !port.lineGone() || port.devicePath().empty())
+    if (!port.lineGone() || port.devicePath().empty())
         return;
     tryToOpen(port.devicePath());
 }
 
 void PortConnection::openPort(std::uint8_t chosen) {
     currentPort_ = chosen;
-    port.open(settings.portDevice(chosen), {}, {.opened = {}, .failed = reportLaterFailure});
+    port.open(settings.portDevice(chosen), lineSettings(),
+              {.opened = {}, .failed = reportLaterFailure});
 }
 
 void PortConnection::fallBack() {
@@ -63,8 +63,12 @@ void PortConnection::fallBack() {
 
 void PortConnection::tryToOpen(const std::string& devicePath) {
     try {
-        port.open(devicePath);
+        port.open(devicePath, lineSettings());
     } catch (const PortError&) {
         // Polled again at the next tick, as a port that hung up is.
     }
+}
+
+LineSettings PortConnection::lineSettings() const {
+    return {.tls = settings.tlsFiles()};
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "device/LineSettings.h"
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -28,8 +30,8 @@ public:
     bool openStoredPort();
     // The port number of the last open, whether or not it succeeded; 0 before any.
     std::uint8_t currentPort() const { return currentPort_; }
-    // Remembers the port now in use, to fall back to should the next choice fail, and lets go
-    // of it until the choice is applied.
+    // Remembers the port now in use, to fall back to should the next choice fail; it stays in
+    // use until the choice is applied.
     void rememberCurrentPort();
     // Stores the devices given to COM numbers and port as the choice, and opens it. When the
     // choice cannot be stored (FileError) or its port will not open (PortError), the remembered
@@ -44,12 +46,13 @@ private:
     void fallBack();
     // Opens devicePath when it will; one that will not is tried again while the line is gone.
     void tryToOpen(const std::string& devicePath);
+    // As zenset.sys has them now: TLSCA and the rest may have been set meanwhile.
+    LineSettings lineSettings() const;
 
     ProgramSettings& settings;
     SessionPort& port;
     std::uint8_t currentPort_ = 0;
     std::uint8_t previousPort = 0;
     std::string previousDevice; // as it was opened, whatever zenset.sys says now
-    bool choosing = false;      // the port dialog has the ports; nothing is opened meanwhile
     std::function<void(const PortError& error)> reportLaterFailure;
 };

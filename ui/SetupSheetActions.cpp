@@ -12,7 +12,6 @@
 #include "ui/Messages.h"
 #include "ui/SetupDocument.h"
 
-#include <QAction>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPrintPreviewDialog>
@@ -20,22 +19,12 @@
 #include <iostream>
 
 SetupSheetActions::SetupSheetActions(QWidget& window, SetupDocument& document,
-                                     const InstrumentLink& link, const ProgramSettings& settings,
-                                     std::function<void()> commitEdits)
+                                     const InstrumentLink& link, const ProgramSettings& settings)
     : QObject(&window)
     , window(window)
     , document(document)
     , link(link)
-    , settings(settings)
-    , commitEdits(std::move(commitEdits))
-    , print(new QAction(tr("&Print Setup Sheet..."), this))
-    , exportPdf(new QAction(tr("&Export Setup Sheet as PDF..."), this)) {
-    print->setShortcut(QKeySequence::Print);
-    connect(print, &QAction::triggered, this, &SetupSheetActions::showPreview);
-    connect(exportPdf, &QAction::triggered, this, &SetupSheetActions::exportSheet);
-    // Ctrl+P works wherever the focus is in the window, not only from its context menu.
-    window.addAction(print);
-}
+    , settings(settings) {}
 
 namespace {
 
@@ -57,15 +46,14 @@ bool fileHolds(const std::string& path, const SetupRecord& setup) {
 
 } // namespace
 
-SetupSheet SetupSheetActions::currentSheet() {
-    commitEdits();
+SetupSheet SetupSheetActions::currentSheet() const {
     // Edits made since the setup was last loaded or saved are in no file and no instrument.
-    const SetupRecord& setup = document.record;
+    const SetupRecord& setup = document.record();
     SetupSheet sheet = document.changed() ? unsavedSetupSheetOf(setup)
-                       : fileHolds(document.fileName, setup)
-                           ? setupSheetOf(setup, document.fileName)
+                       : fileHolds(document.fileName(), setup)
+                           ? setupSheetOf(setup, document.fileName())
                            : setupSheetOf(setup, "-");
-    const DeviceInfo& info = document.info;
+    const DeviceInfo& info = document.info();
     if (link.line().session().connected())
         sheet.instrument = SheetInstrument{info.serialText, info.firmwareText};
     if (info.moduleType != 0)
@@ -73,7 +61,7 @@ SetupSheet SetupSheetActions::currentSheet() {
     return sheet;
 }
 
-void SetupSheetActions::printSheet(QPrinter& printer) {
+void SetupSheetActions::printSheet(QPrinter& printer) const {
     const SetupSheet sheet = currentSheet();
     // Qt's Print to File offers the document's name as the file's.
     printer.setDocName(setupSheetFileName(sheet));
@@ -92,13 +80,13 @@ void SetupSheetActions::showPreview() {
 
 void SetupSheetActions::exportSheet() {
     const SetupSheet sheet = currentSheet();
-    const QFileInfo setupFile(QFile::decodeName(document.fileName.c_str()));
+    const QFileInfo setupFile(QFile::decodeName(document.fileName().c_str()));
     QFileDialog dialog(&window, tr("Export Setup Sheet as PDF"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilters({tr("PDF Files (*.pdf)"), tr("All Files (*)")});
     dialog.setDefaultSuffix(QStringLiteral("pdf"));
-    if (!document.fileName.empty())
+    if (!document.fileName().empty())
         dialog.setDirectory(setupFile.absolutePath());
     dialog.selectFile(setupSheetFileName(sheet));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

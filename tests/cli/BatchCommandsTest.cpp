@@ -159,6 +159,10 @@ TEST_F(CliBatchTest, AllAndPortsTakeTheDevicesThatZensetNamesAsWellEachOnce) {
                           (root / "unplugged").string() + "  not present  COMM 6",
                           "tcp://127.0.0.1:9  network port  COMM 7, COMM 8"}))
         << ports.out;
+    // Two numbers for one device are said.
+    EXPECT_EQ(ports.err,
+              "Warning: COMM 1, COMM 3 stand for one device, " + devices[0] +
+                  ".\nWarning: COMM 7, COMM 8 stand for one device, tcp://127.0.0.1:9.\n");
 }
 
 TEST_F(CliBatchTest, ARecordThatCannotBeWrittenFailsTheCommandButNotTheWrite) {

@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"read", "--port", "1", "-o", "a.prp", "--wait", "0"},
                   "--wait takes a number of seconds above 0 and at most 3600, not '0'",
                   kReadTry},
-        UsageCase{{"write", "--port", "1"}, "write needs a setup file", kWriteTry},
+        UsageCase{{"write", "--port", "1"}, "write needs a setup file, or --approved", kWriteTry},
         UsageCase{
             {"write", "a.prp", "b.prp", "--port", "1"}, "unexpected argument 'b.prp'", kWriteTry},
         UsageCase{{"write", "a.prp", "--port", "1", "--serial", "42", "--next-serial"},

@@ -128,6 +128,27 @@ TEST_F(HistoryCommandTest, HistoryShowsTheRowsFilteredBySerialAndTimeAndNamesThe
                         "]\n");
 }
 
+// A long detail (a failure's whole reason) makes its own line long, not every line of the table.
+TEST_F(HistoryCommandTest, TheTableEndsEachLineWithItsOwnDetail) {
+    appendRow("2026-12-10T09:00:00+01:00", "00000041", "00000042", "short");
+    appendRow("2026-12-10T09:01:00+01:00", "00000042", "00000042", std::string(200, 'x'));
+
+    const CliRun run = runCli({"history"});
+
+    ASSERT_EQ(run.status, 0);
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < run.out.size();) {
+        const std::size_t end = run.out.find('\n', start);
+        lines.push_back(run.out.substr(start, end - start));
+        start = end + 1;
+    }
+    ASSERT_EQ(lines.size(), 3U);
+    EXPECT_TRUE(lines[0].ends_with("  detail")) << lines[0];
+    EXPECT_TRUE(lines[1].ends_with("  short")) << lines[1];
+    EXPECT_LT(lines[1].size() + 150, lines[2].size());
+    EXPECT_NE(lines[1].find("  tech  bench  "), std::string::npos) << lines[1];
+}
+
 // A missing record is an empty one; a record that cannot be read is a failure.
 TEST_F(HistoryCommandTest, AMissingRecordIsEmptyAnUnreadableOneFails) {
     const CliRun missing = runCli({"history"});

@@ -1,9 +1,10 @@
 #include "cli/CommandLine.h"
-#include "record/TransferHistory.h"
+#include "config/ExampleCatalogue.h"
 #include "device/LineSettings.h"
 #include "device/SerialPort.h"
 #include "device/SessionPort.h"
 #include "operations/OperationTexts.h"
+#include "record/TransferHistory.h"
 #include "setup/SetupFields.h"
 #include "setup/SetupFile.h"
 #include "support/CliProcess.h"
@@ -114,6 +115,19 @@ protected:
     std::unique_ptr<SimulatorProcess> sim;
     std::string device;
 };
+
+// An entry of the catalogue with an impossible lead count is named; the entries after it stay.
+TEST_F(CliInstrumentTest, AnEntryLeftOutOfTheCatalogueIsNamedAndTheOnesAfterItStay) {
+    writeFile(workFolder / "Modules.dat", "MODULE1_LEADS=-5\r\nMODULE1_DESC=Odd\r\n"
+                                          "MODULE2_LEADS=4\r\nMODULE2_DESC=Quad\r\n");
+    startInstrument();
+
+    const CliRun run = runCli(withDevice({"identify"}));
+
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "./Modules.dat: module 1 is left out: MODULE1_LEADS=-5 is no lead count.\n");
+    EXPECT_NE(run.out.find("Module type:    2 (4 Lead Quad)\n"), std::string::npos) << run.out;
+}
 
 TEST_F(CliInstrumentTest, IdentifyPrintsTheIdentityWithTheCatalogueAsTextAndJson) {
     startInstrument();
@@ -327,6 +341,39 @@ TEST_F(CliInstrumentTest, VerifyTellsAModuleTypeTheInstrumentDidNotKeep) {
               "Verify failed: Module Type: \"2\" written, \"1\" in the instrument.");
 }
 
+// Reading writes nothing, so a module type outside the catalogue refuses no read or comparison:
+// the seven settings are read and compared, and the command and its row say that the leads
+// were not.
+TEST_F(CliInstrumentTest, WithoutAModuleTypeReadAndDiffTakeTheSettingsAndSayTheLeadsWereLeftOut) {
+    writeFile(workFolder / "setup.prp", setupLines({"LEADNAME1=Arm", "FREQUENCY=3"}));
+    startInstrument({"--module", "9"});
+    const std::string why = "Module type 9 is not in the module catalogue (./Modules.dat)." +
+                            std::string(kWhatToDoText);
+
+    const CliRun read = runCli(withDevice({"read", "-o", "read.prp"}));
+    const CliRun diff = runCli(withDevice({"diff", "setup.prp"}));
+
+    EXPECT_EQ(read.status, 0);
+    EXPECT_EQ(read.err, "The leads were not read. " + why + "\n");
+    EXPECT_EQ(read.out, "Read the setup of instrument 00004711 (module 9, not in the module "
+                        "catalogue) into read.prp.\n");
+    EXPECT_NE(readFile(workFolder / "read.prp").find("FREQUENCY=1\r\n"), std::string::npos);
+    EXPECT_EQ(diff.status, 1);
+    EXPECT_EQ(diff.err, "The leads were not compared. " + why + "\n");
+    EXPECT_NE(diff.out.find("Test Frequency"), std::string::npos) << diff.out;
+    EXPECT_EQ(diff.out.find("Lead 1"), std::string::npos) << diff.out;
+    const std::vector<TransferRow> rows =
+        readTransferHistory((dataFolder / "history.csv").string()).rows;
+    ASSERT_EQ(rows.size(), 2U);
+    EXPECT_EQ(rows[0].action, "read");
+    EXPECT_EQ(rows[0].result, "ok");
+    EXPECT_EQ(rows[0].module, "9");
+    EXPECT_EQ(rows[0].detail, "The leads were not read. " + why);
+    EXPECT_EQ(rows[1].action, "compare");
+    EXPECT_EQ(rows[1].result, "differs");
+    EXPECT_EQ(rows[1].detail, "Test Frequency; The leads were not compared. " + why);
+}
+
 // Names shorter than the instrument's come back padded with blanks; the record still names the
 // setup written, its check and a later read of it by the digest of the file that went in.
 // The record names each setup file by its full path, as the window does, so that files of one
@@ -407,7 +454,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                       "wrong answer)\n"},
         FailureCase{"ModuleOutsideTheCatalogue",
                     {"--module", "9"},
-                    {"read", "-o", "setup.prp", "--device", "{device}"},
+                    {"write", "setup.prp", "--device", "{device}"},
                     "Module type 9 is not in the module catalogue (./Modules.dat)." +
                         std::string(kWhatToDoText) + "\n"},
         FailureCase{"ChosenModuleOutsideTheCatalogue",
@@ -444,13 +491,18 @@ TEST_F(CliInstrumentTest, WithoutACatalogueTheFailureNamesEveryPlaceLookedAt) {
     std::filesystem::remove(workFolder / "Modules.dat");
     writeFile(workFolder / "setup.prp", setupLines({"LEADNAME1=abc"}));
 
+    // The example beside the built program, as mirafen-cli finds it beside itself.
+    const std::optional<std::string> example = findExampleCatalogue();
+    ASSERT_TRUE(example.has_value());
+
     const CliRun run = runCli({"write", "setup.prp", "--module", "1", "--device", "/dev/absent"});
 
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "Module type 1 is not in the module catalogue: no Modules.dat found; "
                        "looked for ./Modules.dat, " +
                            (dataFolder / "Modules.dat").string() + ", " +
-                           (root / "system" / "mirafen" / "Modules.dat").string() + "." +
+                           (root / "system" / "mirafen" / "Modules.dat").string() +
+                           "; an example came with the program: " + *example + "." +
                            std::string(kWhatToDoText) + "\n");
 }
 
@@ -646,19 +698,34 @@ protected:
     void SetUp() override {
         CliInstrumentTest::SetUp();
         writeFile(workFolder / "setup.prp", setupLines({"LEADNAME1=Arm", "LEADNAME4=Leg"}));
+        certificates = std::make_unique<TestCertificates>(root / "certificates");
     }
+
+    // Every kind of network port a server offers, the trusted ones too.
+    static std::vector<std::string> everyKind(const SerialServerProcess& server) {
+        return {server.rfc2217Name(), server.tcpName(), server.rfc2217TlsName(),
+                server.tcpTlsName()};
+    }
+    // zenset.sys: COMM 4 stands for name, with the bench's certificate.
+    void writeSettings(const std::string& name) {
+        writeFile(dataFolder / "zenset.sys",
+                  lines({"COMMPORT=1", "COMMDEVICE4=" + name}) +
+                      TestCertificates::settingsLines(certificates->bench()));
+    }
+
+    std::unique_ptr<TestCertificates> certificates;
 };
 
-TEST_F(CliNetworkTest, EveryInstrumentCommandWorksThroughBothKindsOfServer) {
+TEST_F(CliNetworkTest, EveryInstrumentCommandWorksThroughEveryKindOfServer) {
     startInstrument();
     std::vector<std::string> expected;
-    for (const bool telnet : {true, false}) {
+    for (std::size_t kind = 0; kind < 4; ++kind) {
         // A server of its own for each kind: a server lets go of a device some time after its
         // client has gone.
-        SerialServerProcess server(root, device, device);
-        const std::string name = telnet ? server.rfc2217Name() : server.tcpName();
+        SerialServerProcess server(root, device, device, certificates.get());
+        const std::string name = everyKind(server)[kind];
         SCOPED_TRACE(name);
-        writeFile(dataFolder / "zenset.sys", lines({"COMMPORT=1", "COMMDEVICE4=" + name}));
+        writeSettings(name);
 
         const CliRun identify = runCli({"identify", "--port", "4", "--json"});
         EXPECT_EQ(identify.status, 0) << identify.err;
@@ -687,16 +754,18 @@ TEST_F(CliNetworkTest, EveryInstrumentCommandWorksThroughBothKindsOfServer) {
 }
 
 TEST_F(CliNetworkTest, AServerGoneMidwayEndsTheWriteAtOnceAndOneBackServesAgain) {
-    for (const bool telnet : {true, false}) {
-        SCOPED_TRACE(telnet ? "rfc2217" : "tcp");
-        TraceWatch trace(root / (telnet ? "trace-telnet" : "trace-raw"));
+    for (std::size_t kind = 0; kind < 4; ++kind) {
+        SCOPED_TRACE(kind);
+        TraceWatch trace(root / ("trace-" + std::to_string(kind)));
         // Slow enough that the server is gone before the write is through; it goes once the
         // identity was written.
         sim = std::make_unique<SimulatorProcess>(
             std::vector<std::string>{"--module", "2", "--line-rate", "1200", "--trace"},
             trace.path);
-        SerialServerProcess server(root, sim->terminalPath(), sim->terminalPath());
-        const std::string name = telnet ? server.rfc2217Name() : server.tcpName();
+        SerialServerProcess server(root, sim->terminalPath(), sim->terminalPath(),
+                                   certificates.get());
+        const std::string name = everyKind(server)[kind];
+        writeSettings(name);
         std::thread pull([&] {
             EXPECT_TRUE(trace.waitFor("recv 55 0C 10"));
             server.stop(SIGKILL);
@@ -737,7 +806,9 @@ TEST_F(CliNetworkTest, ASecondClientIsToldThePortIsBusyAndAServerAwayThatItCanno
 
         const CliRun second = runCli({"identify", "--device", name});
         EXPECT_EQ(second.status, 1);
-        EXPECT_NE(second.err.find(name + ": Device or resource busy (the server said: Port"),
+        EXPECT_NE(second.err.find(name + ": the server turned this computer away: another "
+                                         "computer or program holds the instrument's port (the "
+                                         "server said: Port"),
                   std::string::npos)
             << second.err;
     }

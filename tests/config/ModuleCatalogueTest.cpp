@@ -42,6 +42,27 @@ TEST_F(ModuleCatalogueTest, ListEndsAtFirstGapWhileLookupStillFindsLaterModules)
     EXPECT_EQ(lookup(3).leadCount, -1);
 }
 
+// Only -1 is the older program's "no entry": a count below zero otherwise is a fault of that
+// entry alone.
+TEST_F(ModuleCatalogueTest, AnImpossibleLeadCountLeavesItsEntryOutNamedAndTheRestListed) {
+    writeFile(dataFolder / "Modules.dat", "MODULE1_LEADS=8\r\nMODULE1_DESC=Standard\r\n"
+                                          "MODULE2_LEADS=-5\r\nMODULE2_DESC=Odd\r\n"
+                                          "MODULE3_LEADS=16\r\nMODULE3_DESC=Wide\r\n"
+                                          "MODULE4_LEADS=-1\r\nMODULE4_DESC=Gone\r\n"
+                                          "MODULE5_LEADS=32\r\nMODULE5_DESC=Quad\r\n");
+
+    const ModuleCatalogue::Listing listing = catalogue().listing();
+    std::vector<int> codes;
+    for (const ModuleCatalogue::Module& module : listing.modules)
+        codes.push_back(module.code);
+    EXPECT_EQ(codes, (std::vector{1, 3}));
+    EXPECT_EQ(listing.leftOut, std::vector<std::string>{
+                                   (dataFolder / "Modules.dat").string() +
+                                   ": module 2 is left out: MODULE2_LEADS=-5 is no lead count."});
+    EXPECT_EQ(lookup(2).leadCount, -1);
+    EXPECT_EQ(lookup(5).leadCount, 32);
+}
+
 TEST_F(ModuleCatalogueTest, WorkingDirectoryCatalogueHidesDataFolderCatalogue) {
     writeFile(dataFolder / "Modules.dat", "MODULE1_LEADS=8\r\nMODULE1_DESC=Folder\r\n"
                                           "MODULE2_LEADS=16\r\nMODULE2_DESC=Folder\r\n");

@@ -87,10 +87,28 @@ TEST_F(ProgramSettingsTest, StoringIntoEmptyFileWritesTheOneLine) {
 TEST_F(ProgramSettingsTest, CommDeviceComesFromSettingsOrDefaultsToSerialPort) {
     EXPECT_EQ(settings.commDevice(1), "/dev/ttyS0");
 
-    writeFile(settingsFile(), "COMMDEVICE3=/dev/ttyUSB0\r\nCOMMDEVICE4=\r\n");
+    writeFile(settingsFile(),
+              "COMMDEVICE3=/dev/ttyUSB0\r\nCOMMDEVICE4=\r\nCOMMDEVICE5 = /dev/ttyUSB1 \t\r\n"
+              "COMMDEVICE6= \r\n");
     EXPECT_EQ(settings.commDevice(3), "/dev/ttyUSB0");
     EXPECT_EQ(settings.commDevice(4), "/dev/ttyS3");
+    // Blanks around the value are the file's layout, not the device's name.
+    EXPECT_EQ(settings.commDevice(5), "/dev/ttyUSB1");
+    EXPECT_EQ(settings.commDevice(6), "/dev/ttyS5");
     EXPECT_EQ(settings.commDevice(13), "/dev/ttyS12");
+}
+
+TEST_F(ProgramSettingsTest, TheFilesOfTrustedPortsAreTakenFromTheDataFolderUnlessAbsolute) {
+    EXPECT_EQ(settings.tlsFiles(), TlsFiles{});
+
+    writeFile(settingsFile(),
+              "TLSCA=/etc/mirafen/ca.pem\r\nTLSCERT=bench-a.pem\r\nTLSKEY=keys/../bench-a.key\r\n");
+    const std::string folder = settings.dataFolder();
+    EXPECT_EQ(settings.tlsFiles(),
+              (TlsFiles{"/etc/mirafen/ca.pem", folder + "/bench-a.pem", folder + "/bench-a.key"}));
+
+    writeFile(settingsFile(), "TLSCA=\r\nTLSCERT=bench-a.pem\r\n");
+    EXPECT_EQ(settings.tlsFiles(), (TlsFiles{"", folder + "/bench-a.pem", ""}));
 }
 
 TEST_F(ProgramSettingsTest, ASettingsFileThatCannotBeOpenedHoldsNoPortAndTakesNone) {

@@ -1,7 +1,7 @@
 #include "device/InstrumentFinder.h"
 
-#include "device/LineLoop.h"
 #include "device/SerialPort.h"
+#include "setup/PollLoop.h"
 #include "support/FrameBytes.h"
 #include "support/LoopbackServer.h"
 #include "support/PortRefusal.h"
@@ -16,8 +16,9 @@ using Clock = InstrumentFinder::Clock;
 
 // Drives the search's lines until it ends; the time it took.
 Clock::duration runToTheEnd(InstrumentFinder& finder, Clock::time_point begin) {
-    const std::vector<SessionLine*> lines = finder.lines();
-    driveLines(lines, [&finder] { return finder.finished(); });
+    const std::vector<SessionLine*> found = finder.lines();
+    const std::vector<Pollable*> lines(found.begin(), found.end());
+    pollUntil(lines, [&finder] { return finder.finished(); });
     return Clock::now() - begin;
 }
 

@@ -4,8 +4,10 @@
 #include "support/FrameBytes.h"
 #include "support/InMemoryLine.h"
 
+#include <deque>
 #include <gtest/gtest.h>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace {
@@ -310,8 +312,8 @@ TEST_F(InstrumentSessionTest, MinimumSpacingIsKeptWithinItsLimit) {
                   now + (kept.count() == 0 ? SessionTiming::kReplyTimeout : kept))
             << given.count();
         session.cancelTransfer();
-        while (!instrument.nextRequest().empty()) {
-        }
+        // The request out when the transfer was cancelled is answered all the same.
+        answerRequests();
     }
 }
 
@@ -332,6 +334,78 @@ TEST_F(InstrumentSessionTest, ARequestAnsweredWronglyGoesAgainAfterTheMinimumSpa
     advance();
     EXPECT_EQ(instrument.nextRequest(), request);
     EXPECT_TRUE(session.transferRunning());
+}
+
+// An instrument that answers each request 1.1 s after it came, one after the other, as the
+// simulator's --delay 1100 does: longer than the identity is asked again, shorter than an attempt.
+// A late answer is the answer to the request it came for, never to the one after it, so each of
+// a transfer's requests is asked once.
+TEST_F(InstrumentSessionTest, ASlowInstrumentIsAskedEachRequestOfATransferOnce) {
+    enum class Before { IdentityQuery, PollTick };
+    for (const Before before : {Before::IdentityQuery, Before::PollTick}) {
+        SCOPED_TRACE(before == Before::IdentityQuery ? "after an identity request"
+                                                     : "after a poll");
+        InstrumentSession slow{FrameTrace()};
+        InstrumentInMemory instrument{slow};
+        std::vector<Bytes> requests;
+        std::deque<std::pair<TimePoint, Bytes>> replies; // when each answer leaves the instrument
+        TimePoint busyUntil = now;
+        const auto takeRequests = [&] {
+            for (Bytes request = instrument.nextRequest(); !request.empty();
+                 request = instrument.nextRequest()) {
+                requests.push_back(request);
+                busyUntil = std::max(busyUntil, now) + 1100ms;
+                replies.emplace_back(busyUntil,
+                                     bytesOf(instrument.responder.answer(request)->bytes()));
+            }
+        };
+        // Runs until done holds: each answer arrives when it leaves, each call of the session
+        // when it asked for it.
+        const auto runUntil = [&](const std::function<bool()>& done) {
+            for (int step = 0; step < 1000 && !done(); ++step) {
+                takeRequests();
+                if (!replies.empty() && replies.front().first <= slow.nextCall()) {
+                    now = replies.front().first;
+                    instrument.send(replies.front().second, now);
+                    replies.pop_front();
+                } else {
+                    now = slow.nextCall();
+                    slow.timePassed(now);
+                }
+            }
+            takeRequests();
+        };
+
+        bool identified = false;
+        if (before == Before::IdentityQuery) {
+            slow.askIdentity(now, 5s, [&] { identified = true; });
+        } else {
+            slow.startPolling(now, {});
+            now = slow.nextCall();
+            slow.timePassed(now); // the poll asks, and the transfer starts before the answer
+            identified = true;
+        }
+        runUntil([&] { return identified; });
+        ASSERT_TRUE(before == Before::PollTick || slow.identity().has_value());
+        bool transferEnded = false;
+        info.leadCount = 4;
+        slow.startTransfer(record, info, InstrumentSession::Direction::Read, now,
+                           {{[](int, int) {},
+                             [](int) {
+                             }},
+                            [&] {
+                                transferEnded = true;
+                            }});
+        const std::size_t identityRequests = requests.size();
+        runUntil([&] { return transferEnded; });
+
+        EXPECT_EQ(slow.transferResult(), InstrumentSession::Result::Completed);
+        std::vector<Bytes> transferRequests(requests.begin() + identityRequests, requests.end());
+        std::erase(transferRequests, kIdentityRequest);
+        const std::set<Bytes> distinct(transferRequests.begin(), transferRequests.end());
+        EXPECT_EQ(transferRequests.size(), distinct.size()) << "a request was asked twice";
+        EXPECT_EQ(transferRequests.size(), 4U + 7U);
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -61,14 +62,9 @@ protected:
     // Opens name and waits until it has connected or failed; the reason it failed, else empty.
     std::string connect(const std::string& name) {
         openedEvents = 0;
-        std::string failure = portRefusal([&] {
-            port.open(name, {},
-                      {.opened = [this] { ++openedEvents; },
-                       .failed =
-                           [&](const PortError& e) {
-                               failure = e.reason();
-                           }});
-        });
+        // A failure after the open is read from openFailure(): the events outlive this call.
+        std::string failure = portRefusal(
+            [&] { port.open(name, {}, {.opened = [this] { ++openedEvents; }, .failed = {}}); });
         if (failure.empty())
             driveUntil(port, [this] { return !port.opening(); });
         if (port.openFailure())
@@ -97,7 +93,7 @@ TEST_F(NetworkPortTest, CarriesTheSessionsFramesBothWaysAndTellsItOfTheServerHan
         const std::string name = c.scheme + "://" + c.host + ":" + server.port();
 
         ASSERT_EQ(connect(name), "");
-        EXPECT_TRUE(session.lineOpen());
+        ASSERT_TRUE(session.lineOpen());
         EXPECT_EQ(port.devicePath(), name);
         server.accept();
         int keepAlive = 0;
@@ -115,7 +111,8 @@ TEST_F(NetworkPortTest, CarriesTheSessionsFramesBothWaysAndTellsItOfTheServerHan
 
         RegisterStore registers{{"00004711", 3, 1, 2}};
         far.sendData(bytesOf(Responder(registers).answer(kIdentityRequest)->bytes()));
-        driveUntil(port, [this] { return session.identity().has_value(); });
+        ASSERT_NO_FATAL_FAILURE(
+            driveUntil(port, [this] { return session.identity().has_value(); }));
         EXPECT_EQ(session.identity()->serialText, "00004711");
         if (telnet) {
             // Once the option was taken, the server's port is set to 9600 baud, and so on.
@@ -126,7 +123,7 @@ TEST_F(NetworkPortTest, CarriesTheSessionsFramesBothWaysAndTellsItOfTheServerHan
         }
 
         server.hangUp();
-        driveUntil(port, [this] { return session.hungUp(); });
+        ASSERT_NO_FATAL_FAILURE(driveUntil(port, [this] { return session.hungUp(); }));
         EXPECT_TRUE(port.lineGone());
         EXPECT_FALSE(port.openFailure());
         port.close();
@@ -161,7 +158,8 @@ TEST_F(NetworkPortTest, AServerTurningThisClientAwayIsABusyPortAndOneGoneAHangUp
     const std::vector<Case> cases = {
         {"turned away",
          {'P', 'o', 'r', 't', ' ', 'i', 'n', ' ', 'u', 's', 'e', '\r', '\n'},
-         ": Device or resource busy (the server said: Port in use)"},
+         ": the server turned this computer away: another computer or program holds the "
+         "instrument's port (the server said: Port in use)"},
         {"gone after a frame", kAcknowledgement, ""},
         {"gone without a word", {}, ""},
     };
@@ -186,6 +184,39 @@ TEST_F(NetworkPortTest, AServerTurningThisClientAwayIsABusyPortAndOneGoneAHangUp
     }
 }
 
+TEST_F(NetworkPortTest, AnRfc2217ServerThatDoesNotSetTheLineIsRefusedSayingWhatToDo) {
+    struct Case {
+        std::string what;
+        Bytes fromServer;
+        std::string failure;
+    };
+    const std::vector<Case> cases = {
+        {"the option refused",
+         {0xFF, 0xFE, 44},
+         "does not set the serial line (it refused RFC 2217): let the server take RFC 2217, or "
+         "set its port to 9600 8N1 and serve it as raw bytes, named tcp://127.0.0.1:%1"},
+        {"another speed kept",
+         {0xFF, 0xFD, 44, 0xFF, 0xFA, 44, 101, 0, 0, 0x4B, 0x00, 0xFF, 0xF0},
+         "keeps its port at 19200 baud where 9600 baud was asked: set the server's port to 9600 "
+         "8N1 and name it tcp://127.0.0.1:%1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoopbackServer server;
+        const std::string name = "rfc2217://127.0.0.1:" + server.port();
+        ASSERT_EQ(connect(name), "");
+        server.accept();
+        server.send(c.fromServer);
+        ASSERT_NO_FATAL_FAILURE(driveUntil(port, [this] { return port.lineGone(); }));
+
+        ASSERT_TRUE(port.openFailure());
+        EXPECT_EQ(port.openFailure()->reason(), name +
+                                                    ": the server at 127.0.0.1:" + server.port() +
+                                                    " " + filledPattern(c.failure, server.port()));
+        EXPECT_FALSE(port.isOpen());
+    }
+}
+
 TEST(NetworkConnectionTest, AServerThatNeverAnswersIsGivenUpWhenTheTimeIsUp) {
     // A server whose queue of connections is full leaves the next one unanswered.
     LoopbackServer server(false, 0);
@@ -205,7 +236,10 @@ TEST(NetworkConnectionTest, AServerThatNeverAnswersIsGivenUpWhenTheTimeIsUp) {
         pollfd ready{patient.descriptor(), POLLIN, 0};
         EXPECT_EQ(::poll(&ready, 1, 0), 0);
     }
-    NetworkConnection connection(unanswering, std::chrono::milliseconds(1));
+    // Given up once its time is up, and not long after.
+    constexpr std::chrono::milliseconds kConnectTime{300};
+    NetworkConnection connection(unanswering, {}, kConnectTime);
+    const auto begin = std::chrono::steady_clock::now();
     const std::string failure = portRefusal([&] {
         connection.open();
         while (connection.connecting()) {
@@ -215,8 +249,11 @@ TEST(NetworkConnectionTest, AServerThatNeverAnswersIsGivenUpWhenTheTimeIsUp) {
         }
     });
 
+    const auto took = std::chrono::steady_clock::now() - begin;
+    EXPECT_GE(took, kConnectTime);
+    EXPECT_LT(took, kConnectTime + std::chrono::seconds(3));
     EXPECT_EQ(failure,
-              "could not connect to 127.0.0.1:" + server.port() + ": no answer within 1 ms");
+              "could not connect to 127.0.0.1:" + server.port() + ": no answer within 300 ms");
     EXPECT_FALSE(connection.isOpen());
     EXPECT_EQ(connection.descriptor(), -1);
     ::close(waiting);
@@ -232,16 +269,32 @@ TEST(NetworkAddressTest, ReadsANetworkPortsName) {
     for (const Case& c :
          {Case{"rfc2217://bench3:4001", NetworkAddress::Protocol::Rfc2217, "bench3", "4001"},
           Case{"tcp://10.0.0.7:1", NetworkAddress::Protocol::Tcp, "10.0.0.7", "1"},
-          Case{"tcp://[::1]:65535", NetworkAddress::Protocol::Tcp, "::1", "65535"}}) {
+          Case{"tcp://[::1]:65535", NetworkAddress::Protocol::Tcp, "::1", "65535"},
+          Case{"rfc2217+tls://bench3:4001", NetworkAddress::Protocol::Rfc2217, "bench3", "4001"},
+          Case{"tcp+tls://[fe80::1]:4002", NetworkAddress::Protocol::Tcp, "fe80::1", "4002"}}) {
         const std::optional<NetworkAddress> address = NetworkAddress::of(c.name);
         ASSERT_TRUE(address) << c.name;
         EXPECT_EQ(address->protocol, c.protocol) << c.name;
+        EXPECT_EQ(address->tls, c.name.find("+tls") != std::string::npos) << c.name;
         EXPECT_EQ(address->host, c.host) << c.name;
         EXPECT_EQ(address->port, c.port) << c.name;
         EXPECT_EQ(address->name(), c.name);
     }
     EXPECT_FALSE(NetworkAddress::of("/dev/ttyUSB0"));
-    EXPECT_FALSE(NetworkAddress::of("telnet://bench3:4001"));
+    EXPECT_FALSE(NetworkAddress::of("/dev/serial/by-id/usb-FTDI_FT232R:if00-port0"));
+}
+
+TEST(NetworkAddressTest, AnUnknownSchemeNamesTheKindsOfPort) {
+    InstrumentSession session{FrameTrace()};
+    SessionPort port{session};
+    for (const std::string name : {"rfc2271://127.0.0.1:4001", "telnet://bench3:4001",
+                                   "tls://bench3:4001", "TCP://bench3:4001"}) {
+        EXPECT_EQ(portRefusal([&] { port.open(name); }),
+                  name + ": unknown kind of port (a port is named by a serial device's path, "
+                         "rfc2217://HOST:PORT, tcp://HOST:PORT, rfc2217+tls://HOST:PORT or "
+                         "tcp+tls://HOST:PORT)");
+        EXPECT_FALSE(port.isOpen()) << name;
+    }
 }
 
 TEST(NetworkAddressTest, RefusesANameThatIsNotWhole) {

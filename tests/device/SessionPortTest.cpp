@@ -32,7 +32,7 @@ protected:
 };
 
 TEST_F(SessionPortTest, OpensTheNamedDeviceRawAndNonBlocking) {
-    link.open(terminal.slavePath(), {9600});
+    link.open(terminal.slavePath(), {.baudRate = 9600});
 
     EXPECT_TRUE(link.isOpen());
     EXPECT_EQ(link.devicePath(), terminal.slavePath());
@@ -55,7 +55,7 @@ TEST_F(SessionPortTest, UnsupportedBaudRatesBecome9600) {
     // 115200 would read as 49664 in 16 bits.
     for (const Case c : {Case{4800, 9600, B9600}, Case{0, 9600, B9600}, Case{2400, 2400, B2400},
                          Case{57600, 57600, B57600}, Case{115200, 9600, B9600}}) {
-        link.open(terminal.slavePath(), {c.given});
+        link.open(terminal.slavePath(), {.baudRate = c.given});
         EXPECT_EQ(link.baudRate(), c.kept) << c.given;
         const termios settings = portSettings();
         EXPECT_EQ(cfgetospeed(&settings), c.speed) << c.given;
@@ -66,7 +66,7 @@ TEST_F(SessionPortTest, UnsupportedBaudRatesBecome9600) {
 TEST_F(SessionPortTest, FailedOpenClosesThePortHeldAndKeepsTheReason) {
     link.open(terminal.slavePath());
 
-    EXPECT_EQ(portRefusal([this] { link.open(missingDevice, {4800}); }),
+    EXPECT_EQ(portRefusal([this] { link.open(missingDevice, {.baudRate = 4800}); }),
               missingDevice + ": No such file or directory");
 
     EXPECT_FALSE(link.isOpen());

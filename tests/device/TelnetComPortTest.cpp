@@ -178,3 +178,82 @@ TEST(TelnetComPortTest, DropsWhatWentOut) {
 }
 
 } // namespace
+
+namespace {
+
+using PortEvent = TelnetComPort::Event;
+
+// A client whose COM-PORT-OPTION the server took: its line settings went out.
+TelnetComPort clientWithPortTaken() {
+    TelnetComPort port = openedClient();
+    Bytes data;
+    port.received(Bytes{IAC, DO, COMPORT}, data);
+    port.drop(port.output().size());
+    return port;
+}
+
+TEST(TelnetComPortTest, ReportsWhatItLearnsOfTheServersPort) {
+    struct Case {
+        std::string what;
+        bool portTaken;
+        Bytes fromServer;
+        std::vector<PortEvent::Kind> kinds;
+        std::uint32_t answered;
+    };
+    const std::vector<Case> cases = {
+        {"the option refused", false, {IAC, DONT, COMPORT}, {PortEvent::Kind::OptionRefused}, 0},
+        {"the baud rate confirmed",
+         true,
+         {IAC, SB, COMPORT, 101, 0, 0, 0x25, 0x80, IAC, SE},
+         {PortEvent::Kind::SettingConfirmed},
+         9600},
+        {"another baud rate",
+         true,
+         {IAC, SB, COMPORT, 101, 0, 0, 0x4B, 0x00, IAC, SE},
+         {PortEvent::Kind::SettingDiffers},
+         19200},
+        {"seven data bits",
+         true,
+         {IAC, SB, COMPORT, 102, 7, IAC, SE},
+         {PortEvent::Kind::SettingDiffers},
+         7},
+        // Before the client set anything, an answer is no answer to it.
+        {"an answer never asked for",
+         false,
+         {IAC, SB, COMPORT, 101, 0, 0, 0x4B, 0x00, IAC, SE},
+         {},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TelnetComPort port = c.portTaken ? clientWithPortTaken() : openedClient();
+        Bytes data;
+        port.received(c.fromServer, data);
+        const std::vector<PortEvent> events = port.takeEvents();
+        std::vector<PortEvent::Kind> kinds;
+        for (const PortEvent& event : events)
+            kinds.push_back(event.kind);
+        EXPECT_EQ(kinds, c.kinds);
+        if (!events.empty() && events.front().kind != PortEvent::Kind::OptionRefused) {
+            EXPECT_EQ(events.front().answered, c.answered);
+        }
+        EXPECT_TRUE(port.takeEvents().empty()) << "each event once";
+    }
+}
+
+TEST(TelnetComPortTest, AnswersTheServerDuringALongHeldWrite) {
+    TelnetComPort port = openedClient();
+    // A whole setup waits for the socket: data does not count against the answers' limit.
+    port.send(Bytes(TelnetComPort::kLongestWaitingAnswers * 2, 0x55));
+    Bytes data;
+    port.received(Bytes{IAC, DO, ECHOING}, data);
+
+    const Bytes output = outputOf(port);
+    ASSERT_GE(output.size(), 3U);
+    EXPECT_EQ(Bytes(output.end() - 3, output.end()), (Bytes{IAC, WONT, ECHOING}));
+    // Once the data went, commands count as before.
+    port.drop(TelnetComPort::kLongestWaitingAnswers * 2);
+    EXPECT_EQ(outputOf(port), (Bytes{IAC, WONT, ECHOING}));
+}
+
+} // namespace

@@ -32,7 +32,7 @@ public:
     TransferBench() { info.leadCount = 2; }
 
     TransferExchange exchange(Direction direction, std::chrono::milliseconds spacing = 0ms) {
-        return TransferExchange(line.link, record, info, direction,
+        return TransferExchange(line.link, owed, record, info, direction,
                                 {[this](int minimum, int maximum) {
                                      range = {minimum, maximum};
                                  },
@@ -79,6 +79,7 @@ public:
     }
 
     LinkInMemory line;
+    OwedAnswers owed;
     RegisterStore registers;
     Responder instrument{registers};
     SetupRecord record;

@@ -2,13 +2,14 @@
 #include "device/Frame.h"
 #include "device/InstrumentSession.h"
 #include "device/LineTiming.h"
+#include "device/SessionLine.h"
 #include "device/SessionPort.h"
 #include "device/SessionTiming.h"
 #include "setup/SetupRecord.h"
 #include "support/SimulatorProcess.h"
 #include "support/TraceLines.h"
 #include "support/TransferRequest.h"
-#include "ui/SessionDriver.h"
+#include "ui/EventLoopDriver.h"
 #include "ui/TransferDialog.h"
 
 #include <QTest>
@@ -133,7 +134,7 @@ protected:
     SessionLine line{FrameTrace(trace)};
     InstrumentSession& session = line.session();
     SessionPort& port = line.port();
-    SessionDriver driver{line, nullptr};
+    EventLoopDriver driver{line, nullptr};
     const ModuleCatalogue catalogue{""};
     DeviceInfo info;
     TransferRun saved{};

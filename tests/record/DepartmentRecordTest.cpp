@@ -29,10 +29,12 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = DepartmentDelivery::Clock;
 
-// A statement run as the server's administrator; its first column of each row.
-std::vector<std::string> ask(const std::string& database, const std::string& statement) {
+// A statement run as the server's administrator, or as another role; its first column of each
+// row.
+std::vector<std::string> ask(const std::string& database, const std::string& statement,
+                             const std::string& role = "postgres") {
     const std::unique_ptr<PGconn, void (*)(PGconn*)> conn(
-        PQconnectdb(("host=" RECORD_SERVER_FOLDER " user=postgres dbname=" + database).c_str()),
+        PQconnectdb(("host=" RECORD_SERVER_FOLDER " user=" + role + " dbname=" + database).c_str()),
         PQfinish);
     EXPECT_EQ(PQstatus(conn.get()), CONNECTION_OK) << PQerrorMessage(conn.get());
     const std::unique_ptr<PGresult, void (*)(PGresult*)> result(
@@ -129,13 +131,13 @@ protected:
             if (delivery.atRest() &&
                 (delivery.reach() == DepartmentDelivery::Reach::reachable || --failures <= 0))
                 return;
-            if (delivery.socket() < 0) {
+            if (delivery.descriptor() < 0) {
                 now = delivery.nextCall();
                 continue;
             }
-            pollfd watched{delivery.socket(),
-                           static_cast<short>((delivery.waitsToRead() ? POLLIN : 0) |
-                                              (delivery.waitsToWrite() ? POLLOUT : 0)),
+            pollfd watched{delivery.descriptor(),
+                           static_cast<short>((delivery.wantsToRead() ? POLLIN : 0) |
+                                              (delivery.wantsToWrite() ? POLLOUT : 0)),
                            0};
             // Bounded only so that a fault shows as a failure instead of a hang.
             ASSERT_GT(::poll(&watched, 1, 20'000), 0) << "the connection went silent";
@@ -173,7 +175,7 @@ TEST_F(DepartmentRecordTest, RowsArriveOnceAndLeaveTheQueue) {
     EXPECT_EQ(ask(database, "SELECT count(*) FROM mirafen_transfers WHERE detail = '7' AND "
                             "serial_after = '00000042' AND time = '2026-12-11T09:00:00Z'"),
               std::vector<std::string>{"1"});
-    EXPECT_EQ(ask(database, "SELECT version FROM mirafen_schema"), std::vector<std::string>{"2"});
+    EXPECT_EQ(ask(database, "SELECT version FROM mirafen_schema"), std::vector<std::string>{"3"});
     EXPECT_EQ(readTransferHistory(dataFolder / "history.csv").rows.size(), 250u);
 }
 
@@ -184,8 +186,8 @@ TEST_F(DepartmentRecordTest, AServerLostMidBurstGetsEveryRowOnceWhenItReturns) {
     DepartmentDelivery delivery(record(), queue, 100);
     while (delivery.waitingRows() == 0 || delivery.waitingRows() == 400) {
         delivery.advance(now);
-        pollfd watched{delivery.socket(), POLLIN, 0};
-        if (delivery.socket() >= 0 && !delivery.waitsToWrite())
+        pollfd watched{delivery.descriptor(), POLLIN, 0};
+        if (delivery.descriptor() >= 0 && !delivery.wantsToWrite())
             ::poll(&watched, 1, 20'000);
     }
     server("halt");
@@ -334,81 +336,6 @@ TEST_F(DepartmentRecordTest, TheCommandLineDeliversBeforeItExits) {
     EXPECT_EQ(serverIds().size(), 20u);
 }
 
-// The department answers history with the filters of this computer's record, row for row, and
-// instruments with each serial number's last write, verify and compare.
-TEST_F(DepartmentRecordTest, TheDepartmentAnswersHistoryAndInstruments) {
-    const EnvironmentVariable zone{"TZ"};
-    zone.set("CET-1");
-    struct Made {
-        const char* time;
-        const char* action;
-        const char* serial;
-        const char* result;
-        const char* host;
-    };
-    const Made made[] = {
-        {"2026-12-10T09:00:00+01:00", "write", "00000042", "ok", "bench1"},
-        {"2026-12-10T09:05:00+01:00", "verify", "00000042", "ok", "bench1"},
-        {"2026-12-10T23:30:00+02:00", "write", "00000007", "failed", "bench2"},
-        {"2026-12-11T08:00:00+01:00", "compare", "00000042", "differs", "bench2"},
-        {"2026-12-11T09:00:00+01:00", "write", "00000042", "ok", "bench3"},
-        {"2026-12-11T09:30:00+01:00", "read", "00000007", "ok", "bench3"},
-    };
-    for (const Made& row : made) {
-        TransferRow transfer = rowNumbered(static_cast<int>(&row - made));
-        transfer.time = row.time;
-        transfer.action = row.action;
-        transfer.serialBefore = transfer.serialAfter = row.serial;
-        transfer.result = row.result;
-        transfer.host = row.host;
-        transfer.setupFile = std::string("ward") + row.host + ".prp";
-        appendTransferRow(settings, transfer);
-    }
-    DepartmentDelivery delivery(record(), queue);
-    drive(delivery);
-    ASSERT_EQ(serverIds().size(), 6u);
-
-    const std::vector<std::vector<std::string>> filters = {
-        {},
-        {"--serial", "42"},
-        {"--action", "write"},
-        {"--result", "ok", "--serial", "00000007"},
-        {"--since", "2026-12-11"},
-        {"--until", "2026-12-10T23:00"},
-        {"--since", "2026-12-10T22:30:00Z", "--until", "2026-12-11T08:00:01+01:00"},
-        {"--serial", "43"},
-    };
-    for (const std::vector<std::string>& filter : filters) {
-        SCOPED_TRACE(::testing::PrintToString(filter));
-        std::vector<std::string> local{"history", "--json"};
-        local.insert(local.end(), filter.begin(), filter.end());
-        std::vector<std::string> department = local;
-        department.push_back("--department");
-        const CliRun here = runCli(local);
-        const CliRun there = runCli(department);
-        EXPECT_EQ(there.status, 0) << there.err;
-        EXPECT_EQ(there.out, here.out);
-    }
-    EXPECT_NE(runCli({"history", "--department", "--action", "write"}).out.find("wardbench3.prp"),
-              std::string::npos);
-
-    const CliRun instruments = runCli({"instruments", "--json"});
-    EXPECT_EQ(instruments.status, 0) << instruments.err;
-    const std::string& out = instruments.out;
-    // 00000007: a failed write, no verify or compare; 00000042: the last write is bench3's.
-    EXPECT_LT(out.find("\"serial\": \"00000007\""), out.find("\"serial\": \"00000042\""));
-    EXPECT_NE(out.find("\"result\": \"failed\""), std::string::npos) << out;
-    EXPECT_NE(out.find("\"verify\": null,\n    \"compare\": null"), std::string::npos) << out;
-    EXPECT_NE(out.find("\"time\": \"2026-12-11T09:00:00+01:00\",\n      \"host\": \"bench3\""),
-              std::string::npos)
-        << out;
-    EXPECT_EQ(
-        out.find("bench1\",\n      \"setup_file\": \"wardbench1.prp\",\n      "
-                 "\"setup_sha256\": \"\",\n      \"result\": \"ok\"\n    },\n    \"verify\": null"),
-        std::string::npos)
-        << out;
-}
-
 // A write by mirafen-cli into a simulated instrument reaches the department before the command
 // exits, as history.csv holds it.
 TEST_F(DepartmentRecordTest, ATransferByTheCommandLineArrivesBeforeItExits) {
@@ -483,7 +410,375 @@ TEST_F(DepartmentRecordTest, AServerThatNeverAnswersIsGivenUp) {
     EXPECT_EQ(delivery.takeNews(), "the department's record at " + silent +
                                        " took the connection but did not answer within 20 s");
     EXPECT_EQ(delivery.waitingRows(), 3u);
+
+    // mirafen-cli, which waits two seconds, names it the same way.
+    useRecord("host=" + silent + " dbname=x");
+    const CliRun run = runCli({"history", "--serial", "00000043"});
+    EXPECT_EQ(run.err, "mirafen-cli: the department's record at " + silent +
+                           " took the connection but did not answer within 2 s\nmirafen-cli: 3 "
+                           "rows wait in " +
+                           queue + " for the department's record\n");
     ::close(listener);
+}
+
+// A bench delivers with INSERT and SELECT alone, and neither a bench nor an auditor can change
+// or remove a row, or the schema.
+TEST_F(DepartmentRecordTest, TheBenchesCanNeitherRewriteNorRemoveRows) {
+    appendRows(0, 3);
+    DepartmentDelivery delivery(record(), queue);
+    drive(delivery);
+    ASSERT_EQ(serverIds().size(), 3u);
+    for (const char* role : {"bench", "auditor"})
+        for (const char* statement :
+             {"UPDATE mirafen_transfers SET result = 'failed'", "DELETE FROM mirafen_transfers",
+              "TRUNCATE mirafen_transfers", "DROP TABLE mirafen_transfers",
+              "UPDATE mirafen_schema SET version = 1", "DELETE FROM mirafen_schema"}) {
+            SCOPED_TRACE(std::string(role) + ": " + statement);
+            EXPECT_EQ(refusalOf(role, database, statement), "42501");
+        }
+    EXPECT_EQ(refusalOf("auditor", database, "SELECT count(*) FROM mirafen_transfers"), "");
+    EXPECT_EQ(refusalOf("auditor", database,
+                        "INSERT INTO mirafen_transfers SELECT * FROM mirafen_transfers LIMIT 0"),
+              "42501");
+    EXPECT_EQ(ask(database, "SELECT count(*) FROM mirafen_transfers WHERE result = ''"),
+              std::vector<std::string>{"3"});
+}
+
+// The server rejects the statement: every row stays queued and none is on the server, also the
+// rows of the statement it did not object to; once allowed again, each arrives once.
+TEST_F(DepartmentRecordTest, ARejectedStatementKeepsEveryRowQueuedUntilItIsAllowed) {
+    struct Case {
+        const char* name;
+        const char* refuse; // run by the tables' owner
+        const char* allow;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"INSERT revoked", "REVOKE INSERT ON mirafen_transfers FROM bench",
+         "GRANT INSERT ON mirafen_transfers TO bench",
+         "the department's record refused the rows (permission denied for table "
+         "mirafen_transfers): its administrator must grant the user RECORD= in zenset.sys names "
+         "INSERT, SELECT on mirafen_transfers"},
+        {"a trigger that raises for the last row",
+         "CREATE FUNCTION closed() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN IF "
+         "NEW.detail::int % 250 = 249 THEN RAISE EXCEPTION 'closed for the audit'; END IF; "
+         "RETURN NEW; END$$; CREATE "
+         "TRIGGER closed BEFORE INSERT ON mirafen_transfers FOR EACH ROW EXECUTE FUNCTION "
+         "closed()",
+         "DROP TRIGGER closed ON mirafen_transfers; DROP FUNCTION closed()",
+         "the department's record refused the rows (closed for the audit): ask its "
+         "administrator"},
+    };
+    std::size_t arrived = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int first = static_cast<int>(arrived);
+        appendRows(first, first + 250);
+        ask(database, c.refuse, "owner");
+        DepartmentDelivery delivery(record(), queue);
+        drive(delivery);
+        EXPECT_EQ(delivery.reach(), DepartmentDelivery::Reach::refused);
+        const std::optional<std::string> said = delivery.takeNews();
+        ASSERT_TRUE(said.has_value());
+        EXPECT_NE(said->find(c.said), std::string::npos) << *said;
+        EXPECT_EQ(queuedIds().size(), 250u);
+        EXPECT_EQ(serverIds().size(), arrived);
+
+        ask(database, c.allow, "owner");
+        drive(delivery, 2);
+        arrived += 250;
+        EXPECT_EQ(delivery.reach(), DepartmentDelivery::Reach::reachable);
+        EXPECT_TRUE(queuedIds().empty());
+        EXPECT_EQ(serverIds().size(), arrived);
+        EXPECT_EQ(ask(database, "SELECT count(DISTINCT detail) FROM mirafen_transfers"),
+                  std::vector<std::string>{std::to_string(arrived)});
+    }
+}
+
+// The connection dies while a statement waits for a table an administrator holds: the whole
+// statement's rows stay queued, and arrive once afterwards.
+TEST_F(DepartmentRecordTest, AConnectionLostWhileAStatementWaitsKeepsItsRowsQueued) {
+    appendRows(0, 30);
+    const std::unique_ptr<PGconn, void (*)(PGconn*)> administrator(
+        PQconnectdb(("host=" RECORD_SERVER_FOLDER " user=postgres dbname=" + database).c_str()),
+        PQfinish);
+    const std::unique_ptr<PGresult, void (*)(PGresult*)> locked(
+        PQexec(administrator.get(), "BEGIN; LOCK TABLE mirafen_transfers IN ACCESS EXCLUSIVE MODE"),
+        PQclear);
+    ASSERT_EQ(PQresultStatus(locked.get()), PGRES_COMMAND_OK);
+
+    DepartmentDelivery delivery(record(), queue);
+    std::vector<std::string> waiting;
+    for (int round = 0; waiting.empty(); ++round) {
+        // Bounded only so that a fault shows as a failure instead of a hang.
+        ASSERT_LT(round, 2000) << "the statement never waited for the table";
+        delivery.advance(now);
+        pollfd watched{delivery.descriptor(), POLLIN, 0};
+        ::poll(&watched, delivery.descriptor() >= 0 ? 1 : 0, 10);
+        waiting = ask(database, "SELECT pid FROM pg_stat_activity WHERE datname = "
+                                "current_database() AND wait_event_type = 'Lock'");
+    }
+    ask(database, "SELECT pg_terminate_backend(" + waiting.front() + ")");
+    drive(delivery);
+    EXPECT_NE(delivery.reach(), DepartmentDelivery::Reach::reachable);
+    EXPECT_EQ(queuedIds().size(), 30u);
+    PQclear(PQexec(administrator.get(), "COMMIT"));
+    EXPECT_TRUE(serverIds().empty());
+
+    drive(delivery, 3);
+    EXPECT_TRUE(queuedIds().empty());
+    EXPECT_EQ(serverIds().size(), 30u);
+    EXPECT_EQ(ask(database, "SELECT count(DISTINCT detail) FROM mirafen_transfers"),
+              std::vector<std::string>{"30"});
+}
+
+// With a limit of 100 rows a statement, 250 rows go as 100, 100 and 50, and the record keeps
+// the order in which the bench made them, all within one second.
+TEST_F(DepartmentRecordTest, StatementsCarryAtMostTheirLimitAndTheRowsKeepTheirOrder) {
+    appendRows(0, 250);
+    DepartmentDelivery delivery(record(), queue, 100);
+    drive(delivery);
+    EXPECT_EQ(ask(database, "SELECT count(*) FROM mirafen_transfers GROUP BY xmin::text "
+                            "ORDER BY min(sequence)"),
+              (std::vector<std::string>{"100", "100", "50"}));
+    std::vector<std::string> made;
+    for (int number = 0; number < 250; ++number)
+        made.push_back(std::to_string(number));
+    EXPECT_EQ(ask(database, "SELECT detail FROM mirafen_transfers ORDER BY made, sequence"), made);
+    EXPECT_EQ(ask(database, "SELECT count(DISTINCT time) FROM mirafen_transfers"),
+              std::vector<std::string>{"1"});
+}
+
+// The rests between attempts at an unreachable server go 1, 2, 4 ... 60, 60 s, on the
+// delivery's own clock, and start again at 1 s after a success.
+TEST_F(DepartmentRecordTest, TheRestsGrowToAMinuteAndStartAgainAfterASuccess) {
+    appendRows(0, 3);
+    // The server's socket appears in a folder of the test's own as it is linked there.
+    const std::filesystem::path folder = root / "socket";
+    std::filesystem::create_directory(folder);
+    const std::filesystem::path link = folder / ".s.PGSQL.5432";
+    DepartmentDelivery delivery("host=" + folder.string() + " user=bench dbname=" + database,
+                                queue);
+    const auto restsOf = [&](int attempts) {
+        std::vector<long> rests;
+        for (int attempt = 0; attempt < attempts; ++attempt) {
+            delivery.advance(now);
+            EXPECT_EQ(delivery.reach(), DepartmentDelivery::Reach::unreachable);
+            rests.push_back(static_cast<long>(
+                std::chrono::duration_cast<std::chrono::seconds>(delivery.nextCall() - now)
+                    .count()));
+            now = delivery.nextCall();
+        }
+        return rests;
+    };
+    EXPECT_EQ(restsOf(9), (std::vector<long>{1, 2, 4, 8, 16, 32, 60, 60, 60}));
+
+    std::filesystem::create_symlink(RECORD_SERVER_FOLDER "/.s.PGSQL.5432", link);
+    drive(delivery);
+    ASSERT_EQ(delivery.reach(), DepartmentDelivery::Reach::reachable);
+    EXPECT_EQ(serverIds().size(), 3u);
+    std::filesystem::remove(link);
+    ask(database, "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = "
+                  "current_database() AND usename = 'bench'");
+    for (int round = 0; delivery.reach() == DepartmentDelivery::Reach::reachable; ++round) {
+        ASSERT_LT(round, 100) << "the lost connection went unnoticed";
+        pollfd watched{delivery.descriptor(), POLLIN, 0};
+        ASSERT_GT(::poll(&watched, 1, 20'000), 0);
+        delivery.advance(now);
+    }
+    EXPECT_EQ(std::chrono::duration_cast<std::chrono::seconds>(delivery.nextCall() - now).count(),
+              1);
+    now = delivery.nextCall();
+    EXPECT_EQ(restsOf(2), (std::vector<long>{2, 4}));
+}
+
+// A queue whose last row a crash cut off, midway or just before its last field (where what is
+// left has as many fields as a row of an older program): the rows before it go, the cut row is
+// never sent and stays; a row appended after it ends its line, goes, and the cut row is kept
+// apart.
+TEST_F(DepartmentRecordTest, ARowCutOffByACrashIsKeptApartAndTheRowsAfterItGo) {
+    const std::string rejected = (dataFolder / "department-queue-rejected.csv").string();
+    std::string keptApart;
+    std::vector<std::string> arrived;
+    for (const bool beforeLastField : {false, true}) {
+        SCOPED_TRACE(beforeLastField ? "before its last field" : "midway");
+        const int first = static_cast<int>(arrived.size() / 4 * 5);
+        appendRows(first, first + 3);
+        const std::string whole = readFile(queue);
+        appendRows(first + 3, first + 4);
+        const std::string fourth = readFile(queue).substr(whole.size());
+        // The fourth row's line ends in its empty host and the line end.
+        const std::string cut =
+            fourth.substr(0, beforeLastField ? fourth.size() - 3 : fourth.size() / 2);
+        writeFile(queue, whole + cut);
+
+        DepartmentDelivery delivery(record(), queue);
+        drive(delivery);
+        for (int number = first; number < first + 3; ++number)
+            arrived.push_back(std::to_string(number));
+        EXPECT_EQ(ask(database, "SELECT detail FROM mirafen_transfers ORDER BY made"), arrived);
+        EXPECT_EQ(delivery.waitingRows(), 0u);
+        EXPECT_NE(readFile(queue).find(cut), std::string::npos);
+
+        appendRows(first + 4, first + 5);
+        DepartmentDelivery after(record(), queue);
+        drive(after);
+        arrived.push_back(std::to_string(first + 4));
+        EXPECT_EQ(ask(database, "SELECT detail FROM mirafen_transfers ORDER BY made"), arrived);
+        EXPECT_EQ(readFile(queue), "");
+        keptApart += cut + "\r\n";
+        EXPECT_EQ(readFile(rejected), keptApart);
+        EXPECT_EQ(after.takeNews(),
+                  "1 line of " + queue + " held no row; kept apart in " + rejected);
+    }
+}
+
+// What stands in the way of the record is said once, with how many rows wait, by the commands
+// that deliver and by those that ask; a password in RECORD= is refused for each.
+TEST_F(DepartmentRecordTest, TheCommandLineSaysWhatStandsInTheWayOnce) {
+    const auto times = [](const std::string& text, const std::string& part) {
+        std::size_t count = 0;
+        for (std::size_t at = text.find(part); at != std::string::npos;
+             at = text.find(part, at + 1))
+            ++count;
+        return count;
+    };
+    appendRows(0, 2);
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string said;
+    };
+    server("halt");
+    for (const Case& c : {Case{{"history", "--department"}, 1, "could not be reached"},
+                          Case{{"instruments"}, 1, "could not be reached"},
+                          Case{{"history"}, 0, "could not be reached"}}) {
+        const CliRun run = runCli(c.arguments);
+        SCOPED_TRACE(::testing::PrintToString(c.arguments) + "\n" + run.err);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(times(run.err, c.said), 1u);
+        EXPECT_EQ(times(run.err, "RECORD= in zenset.sys"), 1u);
+        EXPECT_EQ(times(run.err, "2 rows wait"), 1u);
+    }
+    server("resume");
+
+    useRecord(record() + " password=right");
+    for (const Case& c : {Case{{"history", "--department"}, 1, "holds a password"},
+                          Case{{"instruments", "--json"}, 1, "holds a password"},
+                          Case{{"history"}, 0, "holds a password"}}) {
+        const CliRun run = runCli(c.arguments);
+        SCOPED_TRACE(::testing::PrintToString(c.arguments) + "\n" + run.err);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(times(run.err, c.said), 1u);
+        EXPECT_EQ(times(run.err, "~/.pgpass"), 1u);
+        EXPECT_EQ(times(run.err, "2 rows wait"), 1u);
+        if (c.status != 0) {
+            EXPECT_EQ(run.out, "") << "read with the password";
+        }
+    }
+    EXPECT_EQ(queuedIds().size(), 2u);
+}
+
+// The server's notices (a trigger that raises them) never reach standard error.
+TEST_F(DepartmentRecordTest, NoServerNoticeReachesStandardError) {
+    ask(database,
+        "CREATE FUNCTION chatty() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN RAISE NOTICE 'row "
+        "%', NEW.detail; RAISE WARNING 'careful'; RETURN NEW; END$$; CREATE TRIGGER chatty "
+        "BEFORE INSERT ON mirafen_transfers FOR EACH ROW EXECUTE FUNCTION chatty()",
+        "owner");
+    appendRows(0, 2);
+    const CliRun run = runCli({"history", "--serial", "00000043"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(serverIds().size(), 2u);
+}
+
+// The schema as each program finds it: read first; made or brought from version 1 to 2 where
+// RECORD='s user owns the tables (or may make them), else said plainly, the rows waiting; a
+// version newer than the program knows is said plainly, and the rows wait.
+class DepartmentSchemaTest : public DepartmentRecordTest {
+protected:
+    bool bareDatabase() const override { return true; }
+};
+
+TEST_F(DepartmentSchemaTest, TheSchemaIsReadFirstAndMadeOrMigratedOnlyByItsOwner) {
+    const std::string version1 = R"sql(
+        CREATE TABLE mirafen_schema (version integer NOT NULL);
+        INSERT INTO mirafen_schema VALUES (1);
+        CREATE TABLE mirafen_transfers (id uuid PRIMARY KEY, time timestamptz NOT NULL,
+            local_time text NOT NULL, program text NOT NULL, action text NOT NULL,
+            device text NOT NULL, serial_before text NOT NULL, serial_after text NOT NULL,
+            module text NOT NULL, firmware text NOT NULL, setup_file text NOT NULL,
+            setup_sha256 text NOT NULL, result text NOT NULL, detail text NOT NULL,
+            "user" text NOT NULL, host text NOT NULL, program_version text NOT NULL,
+            received timestamptz NOT NULL DEFAULT now());
+        CREATE INDEX mirafen_transfers_serial_after ON mirafen_transfers (serial_after, time);
+        INSERT INTO mirafen_transfers VALUES ('6f1c1b4e-0a53-4a55-9a43-6d1e3d1e0001',
+            '2026-11-02T08:00:00Z', '2026-11-02T09:00:00+01:00', 'mirafen', 'write', '', '1',
+            '1', '', '', '', '', 'ok', 'old', '', '', '2.0.0.4');
+        GRANT INSERT, SELECT ON mirafen_transfers TO bench;
+        GRANT SELECT ON mirafen_schema TO bench;)sql";
+    struct Case {
+        const char* name;
+        std::string before; // run by the owner in a database without tables
+        const char* role;
+        std::string said;          // none: the rows arrive
+        const char* version = "3"; // when they arrive: the schema's version after
+    };
+    const std::string file = "/usr/share/mirafen/mirafen-record.sql";
+    const Case cases[] = {
+        {"no tables, a bench", "", "bench",
+         "the department's record has no tables, and the user RECORD= in zenset.sys names may "
+         "not make them (permission denied for schema public): an owner of the database must run "
+         "/usr/share/mirafen/mirafen-record.sql"},
+        {"no tables, the owner", "", "owner", ""},
+        {"version 1, a bench", version1, "bench",
+         "the department's record has schema version 1, and the user RECORD= in zenset.sys "
+         "names may not bring it to version 3 (permission denied for schema public): the owner of "
+         "its tables must run " +
+             file},
+        {"version 1, its owner", version1, "owner", ""},
+        // Version 2's transfers are version 3's: a bench goes on delivering and alters nothing.
+        {"version 2, a bench",
+         version1 + "; ALTER TABLE mirafen_transfers ADD COLUMN made timestamptz, ADD COLUMN "
+                    "sequence bigint; UPDATE mirafen_transfers SET made = time, sequence = 0; "
+                    "UPDATE mirafen_schema SET version = 2",
+         "bench", "", "2"},
+        {"version 4", version1 + "; UPDATE mirafen_schema SET version = 4", "owner",
+         "the department's record has schema version 4; this program knows up to 3: update it"},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = database + "_" + std::to_string(++number);
+        server("database", name + " bare");
+        if (!c.before.empty())
+            ask(name, c.before, "owner");
+        const std::string queued = (root / (name + ".csv")).string();
+        for (int row = 0; row < 5; ++row)
+            appendQueuedRow(queued, {newRowIdentity(), "2.0.0.5", {}, 0, rowNumbered(row)});
+        DepartmentDelivery delivery("host=" RECORD_SERVER_FOLDER " user=" + std::string(c.role) +
+                                        " dbname=" + name,
+                                    queued);
+        drive(delivery, 2);
+        const std::optional<std::string> said = delivery.takeNews();
+        if (c.said.empty()) {
+            EXPECT_EQ(said, std::nullopt);
+            EXPECT_EQ(queuedRowCount(queued), 0u);
+            EXPECT_EQ(ask(name, "SELECT version FROM mirafen_schema"),
+                      std::vector<std::string>{c.version});
+            EXPECT_EQ(ask(name, "SELECT count(*) FILTER (WHERE detail = 'old' AND made = time AND "
+                                "sequence = 0) || ' ' || count(*) FROM mirafen_transfers"),
+                      std::vector<std::string>{c.before.empty() ? "0 5" : "1 6"});
+            continue;
+        }
+        EXPECT_EQ(delivery.reach(), DepartmentDelivery::Reach::refused);
+        ASSERT_TRUE(said.has_value());
+        EXPECT_NE(said->find(c.said), std::string::npos) << *said;
+        EXPECT_EQ(queuedRowCount(queued), 5u);
+        drive(delivery, 2);
+        EXPECT_EQ(delivery.takeNews(), std::nullopt) << "said twice";
+    }
 }
 
 } // namespace

@@ -75,8 +75,10 @@ void ModalRecorder::act(QWidget& modal) {
         if (box->windowTitle() ==
             QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName()) {
             (yes ? questions : messages) << box->text();
-            if (!yes)
+            if (!yes) {
                 details << box->detailedText();
+                explanations << box->informativeText();
+            }
         }
         if (yes)
             yes->click();

@@ -30,7 +30,8 @@ public:
     QStringList titles;
     QStringList messages;
     QStringList questions;
-    QStringList details; // of each of the messages, empty when it has none
+    QStringList details;      // of each of the messages, empty when it has none
+    QStringList explanations; // said in the box under each of the messages, empty for none
 
 private:
     // Sees every window shown in the application.

@@ -36,27 +36,56 @@ int freePort() {
 }
 
 std::string connection(const std::string& name, const std::string& accepter,
-                       const std::string& device) {
+                       const std::string& device, const std::string& options = {}) {
     // Without chardelay the server passes each reply on at once instead of holding it for two
     // characters' time.
     return "connection: &" + name + "\n  accepter: " + accepter + "\n  connector: serialdev," +
-           device + ",9600n81,local\n  options:\n    chardelay: false\n";
+           device + ",9600n81,local\n  options:\n    chardelay: false\n" + options;
+}
+
+std::string local(int port) {
+    return "tcp,127.0.0.1," + std::to_string(port);
+}
+
+// ser2net's TLS with the server's certificate; clientauth asks each client for its own, checked
+// against authdir/<its common name>/allowed_certs/.
+std::string tls(const TestCertificates& certificates, const std::string& name, bool clientauth) {
+    return "ssl(key=" + certificates.file(name + ".key").string() +
+           ",cert=" + certificates.file(name + ".pem").string() +
+           (clientauth ? ",clientauth)," : "),");
 }
 
 } // namespace
 
 SerialServerProcess::SerialServerProcess(const std::filesystem::path& folder,
                                          const std::string& telnetDevice,
-                                         const std::string& rawDevice)
+                                         const std::string& rawDevice,
+                                         const TestCertificates* certificates)
     : configPath(folder / "ser2net.yaml")
     , pidPath(folder / "ser2net.pid")
     , telnetPort(freePort())
     , rawPort(freePort()) {
-    std::ofstream(configPath)
-        << "%YAML 1.1\n---\n"
-        << connection("telnet", "telnet(rfc2217),tcp,127.0.0.1," + std::to_string(telnetPort),
-                      telnetDevice)
-        << connection("raw", "tcp,127.0.0.1," + std::to_string(rawPort), rawDevice);
+    std::ofstream config(configPath);
+    config << "%YAML 1.1\n---\n"
+           << connection("telnet", "telnet(rfc2217)," + local(telnetPort), telnetDevice)
+           << connection("raw", local(rawPort), rawDevice);
+    if (certificates) {
+        telnetTlsPort = freePort();
+        rawTlsPort = freePort();
+        expiredTlsPort = freePort();
+        const std::string authdir =
+            "    authdir: " + certificates->authorityFolder().string() + "\n";
+        config << connection("telnettls",
+                             "telnet(rfc2217)," + tls(*certificates, "server", true) +
+                                 local(telnetTlsPort),
+                             telnetDevice, authdir)
+               << connection("rawtls", tls(*certificates, "server", true) + local(rawTlsPort),
+                             rawDevice, authdir)
+               << connection("expiredtls",
+                             tls(*certificates, "expired", false) + local(expiredTlsPort),
+                             rawDevice);
+    }
+    config.close();
     start();
 }
 
@@ -70,6 +99,18 @@ std::string SerialServerProcess::rfc2217Name() const {
 
 std::string SerialServerProcess::tcpName() const {
     return "tcp://127.0.0.1:" + std::to_string(rawPort);
+}
+
+std::string SerialServerProcess::rfc2217TlsName() const {
+    return "rfc2217+tls://localhost:" + std::to_string(telnetTlsPort);
+}
+
+std::string SerialServerProcess::tcpTlsName() const {
+    return "tcp+tls://localhost:" + std::to_string(rawTlsPort);
+}
+
+std::string SerialServerProcess::expiredTlsName() const {
+    return "tcp+tls://localhost:" + std::to_string(expiredTlsPort);
 }
 
 void SerialServerProcess::start() {

@@ -6,8 +6,10 @@
 #include "support/SerialServerProcess.h"
 #include "support/SimulatorProcess.h"
 #include "support/TempFolder.h"
+#include "ui/EventLoopDriver.h"
 
 #include <QAccessible>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
@@ -130,6 +132,28 @@ TEST(CommPortDialog, AScreenReaderHearsThePortListByNameWithItsPorts) {
     EXPECT_EQ(list->text(QAccessible::Name), "Serial ports on this computer");
     ASSERT_NE(list->tableInterface(), nullptr);
     EXPECT_EQ(list->tableInterface()->rowCount(), 1);
+    // The field beside "Other device:" is named so, not after the group around it.
+    QAccessibleInterface* typed =
+        QAccessible::queryAccessibleInterface(dialog.findChild<QLineEdit*>("devicePathEdit"));
+    ASSERT_NE(typed, nullptr);
+    EXPECT_EQ(typed->text(QAccessible::Name), "Other device");
+}
+
+// Two COM numbers standing for one device are warned of where the checked one is shown.
+TEST(CommPortDialog, WarnsWhenAnotherComNumberStandsForTheCheckedDevice) {
+    CommPortDialog dialog(nullptr, 3,
+                          {[](int comNumber) {
+                               return comNumber == 3 || comNumber == 9 ? std::string("/dev/ttyUSB0")
+                                                                       : fakeDevice(comNumber);
+                           },
+                           noPorts,
+                           {}});
+    auto* shown = dialog.findChild<QLabel*>("checkedDevice");
+    EXPECT_EQ(shown->text(), "COMM 3 stands for /dev/ttyUSB0\n"
+                             "Warning: COMM 9 stands for this device too.");
+
+    dialog.findChild<QRadioButton*>("commPort2")->click();
+    EXPECT_EQ(shown->text(), "COMM 2 stands for /dev/zentiq2");
 }
 
 QStringList listedPorts(QWidget& dialog) {
@@ -138,6 +162,30 @@ QStringList listedPorts(QWidget& dialog) {
     for (int row = 0; row < list->count(); ++row)
         texts << list->item(row)->text();
     return texts;
+}
+
+TEST(CommPortDialog, ListsEveryDeviceZensetNamesAsThePortsCommandDoes) {
+    PseudoTerminal unlisted; // a pseudo-terminal the kernel's list leaves out
+    const std::map<int, std::string> stored = {{2, "/dev/ttyUSB0"},
+                                               {3, unlisted.slavePath()},
+                                               {4, "/dev/zentiq-bench7"},
+                                               {6, "tcp+tls://bench3:4002"},
+                                               {7, unlisted.slavePath()}};
+    const auto storedDevice = [&stored](int comNumber) -> std::optional<std::string> {
+        const auto found = stored.find(comNumber);
+        return found != stored.end() ? std::optional(found->second) : std::nullopt;
+    };
+    CommPortDialog dialog(
+        nullptr, 1,
+        {[&](int comNumber) { return storedDevice(comNumber).value_or(fakeDevice(comNumber)); },
+         [] { return std::vector{ftdiAdapter()}; },
+         {},
+         storedDevice});
+
+    EXPECT_EQ(listedPorts(dialog),
+              (QStringList{QString::fromStdString(portLabel(ftdiAdapter())),
+                           QString::fromStdString(unlisted.slavePath()),
+                           "/dev/zentiq-bench7 (not present)", "tcp+tls://bench3:4002 (network)"}));
 }
 
 TEST(CommPortDialog, ListsThePortsOfThisComputerAndFollowsThemWhileOpen) {
@@ -200,17 +248,21 @@ TEST(CommPortDialog, ATypedPathGivesTheCheckedComNumberThatDevice) {
 TEST(CommPortDialog, ANetworkPortEnteredGivesTheCheckedComNumberItsName) {
     struct Case {
         int protocol; // as listed: RFC 2217, raw TCP
+        bool tls;
         QString host;
         int port;
         std::string stored; // empty: nothing changes
     };
-    for (const Case& c : {Case{0, "bench3", 4001, "rfc2217://bench3:4001"},
-                          Case{1, " 10.0.0.7 ", 2000, "tcp://10.0.0.7:2000"},
-                          Case{1, "::1", 65535, "tcp://[::1]:65535"},
-                          Case{0, "[fe80::7]", 1, "rfc2217://[fe80::7]:1"},
-                          Case{0, "bench3/a", 4001, ""}, Case{0, "  ", 4001, ""}}) {
+    for (const Case& c : {Case{0, false, "bench3", 4001, "rfc2217://bench3:4001"},
+                          Case{1, false, " 10.0.0.7 ", 2000, "tcp://10.0.0.7:2000"},
+                          Case{1, false, "::1", 65535, "tcp://[::1]:65535"},
+                          Case{0, false, "[fe80::7]", 1, "rfc2217://[fe80::7]:1"},
+                          Case{0, true, "bench3", 4001, "rfc2217+tls://bench3:4001"},
+                          Case{1, true, "::1", 4002, "tcp+tls://[::1]:4002"},
+                          Case{0, false, "bench3/a", 4001, ""}, Case{0, false, "  ", 4001, ""}}) {
         CommPortDialog dialog(nullptr, 3, {fakeDevice, noPorts, {}});
         dialog.findChild<QComboBox*>("networkProtocol")->setCurrentIndex(c.protocol);
+        dialog.findChild<QCheckBox*>("networkTls")->setChecked(c.tls);
         dialog.findChild<QLineEdit*>("networkHostEdit")->setText(c.host);
         dialog.findChild<QSpinBox*>("networkPortSpin")->setValue(c.port);
         dialog.findChild<QPushButton*>("useNetworkButton")->click();
@@ -222,6 +274,29 @@ TEST(CommPortDialog, ANetworkPortEnteredGivesTheCheckedComNumberItsName) {
     }
     CommPortDialog dialog(nullptr, 3, {fakeDevice, noPorts, {}});
     EXPECT_TRUE(dialog.findChild<QLabel*>("networkNote")->text().contains("not encrypted"));
+}
+
+TEST(CommPortDialog, SaysWhatTheCheckedPortsKindOfLineDoesWithItsSettings) {
+    const std::map<int, std::string> devices = {{1, "/dev/ttyUSB0"},
+                                                {2, "rfc2217+tls://bench3:4001"},
+                                                {3, "tcp://bench3:4002"},
+                                                {4, "rfc2271://bench3:4001"}};
+    CommPortDialog dialog(nullptr, 1,
+                          {[&devices](int comNumber) {
+                               const auto found = devices.find(comNumber);
+                               return found != devices.end() ? found->second
+                                                             : fakeDevice(comNumber);
+                           },
+                           noPorts,
+                           {}});
+    const auto lineOf = [&dialog](int comNumber) {
+        dialog.findChild<QRadioButton*>(QString("commPort%1").arg(comNumber))->setChecked(true);
+        return dialog.findChild<QLabel*>("checkedLine")->text().toStdString();
+    };
+    EXPECT_EQ(lineOf(2), "Mirafen sets the line to 9600 8N1.");
+    EXPECT_EQ(lineOf(1), "Mirafen sets the line to 9600 8N1.");
+    EXPECT_EQ(lineOf(3), "The server's own line settings stand: set 9600 8N1 on the server.");
+    EXPECT_EQ(lineOf(4), "This is no port's name: rfc2271://bench3:4001");
 }
 
 DiscoveredPort portAt(const std::string& path) {
@@ -253,15 +328,11 @@ protected:
             [this] {
                 return std::vector{portAt(silent.slavePath()), portAt(instrument.terminalPath())};
             },
-            [this] {
-                ++released;
-                return std::string();
-            }};
+            {}};
     }
 
     SimulatorProcess instrument{{"--serial", "00012345"}};
     PseudoTerminal silent;
-    int released = 0;
 };
 
 TEST_F(FindTheInstrument, ChecksTheComNumberThatStandsForTheAnsweringPort) {
@@ -276,29 +347,54 @@ TEST_F(FindTheInstrument, ChecksTheComNumberThatStandsForTheAnsweringPort) {
                           .arg(QString::fromStdString(instrument.terminalPath())));
     EXPECT_EQ(dialog.chosenPort(), 6);
     EXPECT_TRUE(dialog.changedDevices().empty());
-    EXPECT_EQ(released, 1);
 }
 
+// The program's own line, open on the instrument's port as the window holds it.
+class HeldLine {
+public:
+    explicit HeldLine(const std::string& devicePath) { line.open(devicePath); }
+
+    void ask(std::chrono::milliseconds wait, CommPortDialog::IdentityAnswer answered) {
+        ++asked;
+        line.session().askIdentity(driver.now(), wait, [this, answered = std::move(answered)] {
+            answered(line.session().identity());
+        });
+        driver.wake();
+    }
+
+    SessionLine line;
+    EventLoopDriver driver{line, nullptr};
+    int asked = 0;
+};
+
 // The program's own port, a pseudo-terminal that the list of this computer's ports leaves out,
-// is let go of and asked first.
-TEST_F(FindTheInstrument, AsksThePortTheProgramHolds) {
-    CommPortDialog dialog(nullptr, 1,
-                          {[this](int comNumber) {
-                               return comNumber == 1 ? instrument.terminalPath()
-                                                     : fakeDevice(comNumber);
-                           },
-                           [this] { return std::vector{portAt(silent.slavePath())}; },
-                           [this] {
-                               ++released;
-                               return instrument.terminalPath();
-                           }});
+// is asked first, through the program's own line, which stays open: the search never opens it.
+TEST_F(FindTheInstrument, AsksThePortTheProgramHoldsThroughItsOwnLine) {
+    HeldLine held(instrument.terminalPath());
+    CommPortDialog dialog(
+        nullptr, 1,
+        {[this](int comNumber) {
+             return comNumber == 1 ? instrument.terminalPath() : fakeDevice(comNumber);
+         },
+         [this] {
+             return std::vector{portAt(silent.slavePath()), portAt(instrument.terminalPath())};
+         },
+         {[this] { return instrument.terminalPath(); },
+          [&held](std::chrono::milliseconds wait, CommPortDialog::IdentityAnswer answered) {
+              held.ask(wait, std::move(answered));
+          },
+          [&held] {
+              held.line.session().cancelIdentity();
+          }}});
 
     const QString result = search(dialog);
 
     EXPECT_EQ(result, QString("Zentiq 00012345 found on %1, COMM 1.")
                           .arg(QString::fromStdString(instrument.terminalPath())));
     EXPECT_EQ(dialog.chosenPort(), 1);
-    EXPECT_EQ(released, 1);
+    EXPECT_EQ(held.asked, 1);
+    EXPECT_TRUE(held.line.port().isOpen());
+    EXPECT_FALSE(held.line.port().lineGone());
 }
 
 TEST_F(FindTheInstrument, GivesTheCheckedComNumberTheAnsweringPortWhenNoneStandsForIt) {
@@ -317,23 +413,31 @@ TEST_F(FindTheInstrument, GivesTheCheckedComNumberTheAnsweringPortWhenNoneStands
 class FindTheInstrumentOnTheNetwork : public TempFolder {};
 
 TEST_F(FindTheInstrumentOnTheNetwork, ListsTheStoredNetworkPortAndAsksItToo) {
+    // The same instrument twice: a server lets go of a device some time after its client.
     SimulatorProcess instrument{{"--serial", "00012345"}};
+    SimulatorProcess again{{"--serial", "00012345"}};
     ASSERT_FALSE(instrument.terminalPath().empty());
-    SerialServerProcess server(folder, instrument.terminalPath(), instrument.terminalPath());
-    PseudoTerminal silent;
-    CommPortDialog dialog(nullptr, 2,
-                          {[&](int comNumber) {
-                               return comNumber == 5 ? server.rfc2217Name() : fakeDevice(comNumber);
-                           },
-                           [&] { return std::vector{portAt(silent.slavePath())}; },
-                           {}});
-    auto* list = dialog.findChild<QListWidget*>("discoveredPorts");
-    ASSERT_EQ(list->count(), 2);
-    EXPECT_EQ(list->item(1)->text().toStdString(), server.rfc2217Name() + " (network)");
+    const TestCertificates certificates(folder / "certificates");
+    SerialServerProcess server(folder, instrument.terminalPath(), again.terminalPath(),
+                               &certificates);
+    // A trusted port is asked with the bench's certificate, as the window's own line is opened.
+    for (const std::string& name : {server.rfc2217Name(), server.tcpTlsName()}) {
+        SCOPED_TRACE(name);
+        PseudoTerminal silent;
+        CommPortDialog dialog(
+            nullptr, 2,
+            {[&](int comNumber) { return comNumber == 5 ? name : fakeDevice(comNumber); },
+             [&] { return std::vector{portAt(silent.slavePath())}; },
+             {},
+             {},
+             {.tls = certificates.bench()}});
+        auto* list = dialog.findChild<QListWidget*>("discoveredPorts");
+        ASSERT_EQ(list->count(), 2);
+        EXPECT_EQ(list->item(1)->text().toStdString(), name + " (network)");
 
-    EXPECT_EQ(search(dialog).toStdString(),
-              "Zentiq 00012345 found on " + server.rfc2217Name() + ", COMM 5.");
-    EXPECT_TRUE(dialog.changedDevices().empty());
+        EXPECT_EQ(search(dialog).toStdString(), "Zentiq 00012345 found on " + name + ", COMM 5.");
+        EXPECT_TRUE(dialog.changedDevices().empty());
+    }
 }
 
 // Two lines held open by nobody who answers. A stopped simulator's line would not do: its

@@ -10,6 +10,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
@@ -169,7 +170,6 @@ TEST_F(DeviceTransferTest, NamesReadFromTheInstrumentCanBeTypedOnAndOtherwiseSta
     QLineEdit* edit = leadEdit(2);
     edit->end(false);
     QTest::keyClicks(edit, "F8");
-    window->commitEdits();
 
     EXPECT_EQ(edit->text(), "RightF8");
     EXPECT_EQ(window->setup().leadName[2], "RightF8");
@@ -215,7 +215,6 @@ TEST_F(DeviceTransferTest, ALoadThatDoesNotCompleteLeavesTheSetupAsItWas) {
         SCOPED_TRACE(load.name);
         typeName(1, "Keep");
         radio("freq20")->click();
-        window->commitEdits();
         const SetupRecord before = window->setup();
         ASSERT_EQ(before.leadName[1], "Keep");
         modals.messages.clear();
@@ -293,10 +292,11 @@ TEST_F(DeviceTransferTest, ASaveThatBreaksOffSaysWhatTheInstrumentNowHolds) {
     timePasses.start(10);
     button("deviceSaveButton")->click();
 
+    // The designed text, then what the instrument holds and what to do, in the box itself.
     EXPECT_EQ(modals.messages, QStringList{kTransferErrorText});
-    EXPECT_EQ(modals.details, QStringList{"request 3 of 10: write register 0x81, no answer\n"
-                                          "the instrument now holds lead 1 of the new setup; "
-                                          "write it again"});
+    EXPECT_EQ(modals.explanations,
+              QStringList{"The instrument now holds lead 1 of the new setup; write it again."});
+    EXPECT_EQ(modals.details, QStringList{"request 3 of 10: write register 0x81, no answer"});
 }
 
 TEST_F(DeviceTransferTest, OnlyACompletedTransferLetsTheWindowCloseWithoutAsking) {
@@ -364,7 +364,6 @@ TEST_F(DeviceTransferTest, ConnectingClearsTheLeadsOnlyWhenAnotherModuleWasCurre
         startWindow();
         pickModule(Leads16);
         typeName(1, "Mine");
-        window->commitEdits();
         if (c.current != Leads16)
             window->selectModuleType(c.current);
 
@@ -448,6 +447,39 @@ TEST_F(DeviceTransferTest, AnInstrumentOnAnotherPortKeepsItsSerialNumber) {
     EXPECT_EQ(find<QLineEdit>("serialEdit")->text(), "00003002");
     button("deviceSaveButton")->click();
     EXPECT_EQ(second.content(0x10), bytes("00003002\x00\x08\x02\x05", 12));
+}
+
+// The port search asks the window's own port through the window's own line: the poll goes on
+// there while the dialog is open, and choosing that port again changes nothing of the
+// instrument shown or of the technician's edits.
+TEST_F(DeviceTransferTest, FindingTheInstrumentKeepsTheWindowsInstrumentAndEdits) {
+    startWindow();
+    connectInstrument();
+    pickModule(Leads16);
+    button("snPlusOneButton")->click();
+    ASSERT_EQ(find<QLineEdit>("serialEdit")->text(), "00001235");
+    QString result;
+    bool polledWhileOpen = false;
+    modals.answer("Comm Port Setting", [&](QWidget& dialog) {
+        dialog.findChild<QPushButton*>("findInstrumentButton")->click();
+        EXPECT_TRUE(waitUntil(
+            [&] { return dialog.findChild<QPushButton*>("findInstrumentButton")->isEnabled(); }));
+        result = dialog.findChild<QLabel*>("searchResult")->text();
+        const int answered = instrument.answeredCount();
+        pollTick();
+        polledWhileOpen = waitUntil([&] { return instrument.answeredCount() > answered; });
+        qobject_cast<QDialog*>(&dialog)->accept();
+    });
+    button("connectionSetupButton")->click();
+    pollTwice(instrument);
+
+    EXPECT_EQ(result, QString("Zentiq 00001234 found on %1, COMM 1.")
+                          .arg(QString::fromStdString(port.slavePath())));
+    EXPECT_TRUE(polledWhileOpen);
+    EXPECT_TRUE(window->instrumentSession().connected());
+    EXPECT_EQ(find<QLineEdit>("serialEdit")->text(), "00001235");
+    EXPECT_EQ(window->deviceInfo().moduleType, Leads16);
+    EXPECT_TRUE(button("deviceSaveButton")->isEnabled());
 }
 
 // A save and a failed load each leave their row; the saved setup's file has the row's digest.
@@ -541,7 +573,6 @@ TEST_F(DeviceTransferTest, CompareWithInstrumentShowsTheDifferencesAndChangesNot
     pickFromContextMenu(Qt::Key_C);
     typeName(2, "Probe");
     radio("freq10")->click();
-    window->commitEdits();
     const SetupRecord edited = window->setup();
     pickFromContextMenu(Qt::Key_C);
 
@@ -613,6 +644,59 @@ TEST_F(DeviceTransferTest, ASaveWithoutAModuleTypeOfTheCatalogueIsRefusedAndReco
     EXPECT_EQ(rows[0].module, "9");
     EXPECT_EQ(rows[0].serialAfter, "00001234");
     EXPECT_EQ(rows[0].detail, modals.messages[0].toStdString());
+}
+
+// A code nobody can use takes no choice away: the module chosen, its list entry and its leads
+// stay, and a save writes the module chosen.
+TEST_F(DeviceTransferTest, AnUnknownReportedModuleLeavesTheChosenModuleListAndGrid) {
+    instrument.setIdentity({"00001234", 9, 2, 5});
+    startWindow();
+    pickModule(Leads16);
+    typeName(1, "Mine");
+
+    connectInstrument();
+
+    EXPECT_EQ(find<QLineEdit>("serialEdit")->text(), "00001234");
+    EXPECT_EQ(window->deviceInfo().moduleType, Leads16);
+    EXPECT_EQ(window->deviceInfo().leadCount, 16);
+    EXPECT_EQ(find<QComboBox>("moduleList")->currentText(), "16 Lead Sixteen");
+    EXPECT_FALSE(leadEdit(16)->isHidden());
+    EXPECT_EQ(leadEdit(1)->text(), "Mine");
+    button("deviceSaveButton")->click();
+    EXPECT_TRUE(modals.messages.isEmpty()) << modals.messages.join('|').toStdString();
+    EXPECT_EQ(instrument.content(0x10), bytes("00001234\x00\x01\x02\x05", 12));
+}
+
+// Reading writes nothing: with no module type a load takes the seven settings, keeps the leads,
+// and says that they were not read, as a comparison does; each leaves its row.
+TEST_F(DeviceTransferTest, WithoutAModuleTypeLoadAndCompareTakeTheSettingsAndSayTheLeadsWereNot) {
+    instrument.setIdentity({"00001234", 9, 2, 5});
+    startWindow();
+    connectInstrument();
+    ASSERT_EQ(window->deviceInfo().moduleType, 0);
+    const QString why = "Module type 9 is not in the module catalogue (./Modules.dat). Choose the "
+                        "instrument's module type, or provide a module catalogue that knows it.";
+
+    button("deviceLoadButton")->click();
+    EXPECT_EQ(modals.messages, QStringList{"The leads were not read. " + why});
+    EXPECT_TRUE(radio("freq30")->isChecked());
+    EXPECT_EQ(find<QLineEdit>("shutOffEdit")->text(), "120");
+    EXPECT_EQ(window->setup().leadName[1], "");
+
+    modals.messages.clear();
+    find<QRadioButton>("freq10")->click();
+    window->findChild<QAction*>("compareAction")->trigger();
+    EXPECT_EQ(modals.messages, QStringList{"The leads were not compared. " + why});
+    EXPECT_TRUE(modals.titles.contains("Compare with Instrument"))
+        << modals.titles.join('|').toStdString();
+
+    const std::vector<TransferRow> rows = readTransferHistory(dataFolder / "history.csv").rows;
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].result, "ok");
+    EXPECT_EQ(rows[0].detail, ("The leads were not read. " + why).toStdString());
+    EXPECT_EQ(rows[1].result, "differs");
+    EXPECT_EQ(rows[1].detail,
+              ("Test Frequency; The leads were not compared. " + why).toStdString());
 }
 
 // A catalogue that appears while an instrument is connected gives the window its module, so a

@@ -124,7 +124,6 @@ TEST_F(LeadGridTest, ASkipBoxChangesTheSetupHoweverItIsToggled) {
         SCOPED_TRACE(way);
         for (const bool skipped : {true, false}) {
             toggle(skipBox(2));
-            window->commitEdits();
             EXPECT_EQ(skipBox(2)->isChecked(), skipped);
             EXPECT_EQ(window->setup().leadSkip[2], skipped);
             EXPECT_EQ(leadEdit(2)->isReadOnly(), skipped);

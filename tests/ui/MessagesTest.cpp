@@ -88,13 +88,12 @@ TEST(PortFailureDetail, CarriesWhatToDoAboutADeviceTheUserMayNotOpen) {
         });
     };
 
-    EXPECT_EQ(detailAsOutsider(), device + ": Permission denied\n\n" + device +
+    EXPECT_EQ(detailAsOutsider(), device +
                                       " belongs to the group dialout. To use it, join that "
                                       "group: sudo usermod -aG dialout $USER, then log out and in "
                                       "again.\n\nNo serial ports were found on this computer.");
     ASSERT_EQ(chmod(device.c_str(), 0666), 0);
-    EXPECT_EQ(detailAsOutsider(),
-              device + ": Permission denied\n\nNo serial ports were found on this computer.");
+    EXPECT_EQ(detailAsOutsider(), "No serial ports were found on this computer.");
 }
 
 TEST(PortFailureDetail, AnOpenableDeviceGetsNoHintAndTheDiscoveredPortsAreListed) {
@@ -107,9 +106,11 @@ TEST(PortFailureDetail, AnOpenableDeviceGetsNoHintAndTheDiscoveredPortsAreListed
     adapter.manufacturer = "FTDI";
     DiscoveredPort uart;
     uart.devicePath = "/dev/ttyS0";
-    const PortError busy(device.toStdString(), "Device or resource busy");
+    const PortError busy(device.toStdString(), "device or resource busy");
+    // The reason is said in the box itself, the ports behind Show Details.
+    EXPECT_EQ(portFailure(busy).explanation, "Device or resource busy.");
     EXPECT_EQ(portFailureDetail(portFailure(busy).detail, {adapter, uart}),
-              "Device or resource busy\n\nSerial ports on this computer:\n"
+              "Serial ports on this computer:\n"
               "    FT232R USB UART (FTDI), /dev/ttyUSB0\n    /dev/ttyS0");
 }
 

@@ -57,6 +57,21 @@ TEST_F(ModuleListTest, TheExampleIsCopiedIntoTheDataFolderSayingThatItIsAnExampl
     EXPECT_TRUE(notice()->isHidden());
 }
 
+// Only -1 says that an entry is missing; an entry with another count below zero is left out,
+// named once, and the entries after it are listed.
+TEST_F(ModuleListTest, AnEntryWithAnImpossibleLeadCountIsLeftOutNamedAndTheRestListed) {
+    writeFile(workFolder / "Modules.dat", "MODULE1_LEADS=16\r\nMODULE1_DESC=Sixteen\r\n"
+                                          "MODULE2_LEADS=-5\r\nMODULE2_DESC=Odd\r\n"
+                                          "MODULE3_LEADS=2\r\nMODULE3_DESC=Pair\r\n");
+    startWindow();
+    ASSERT_TRUE(waitUntil([this] { return !modals.messages.isEmpty(); }));
+
+    EXPECT_EQ(list()->count(), 2);
+    EXPECT_EQ(list()->itemText(1), "2 Lead Pair");
+    EXPECT_EQ(modals.messages, QStringList{"./Modules.dat: module 2 is left out: "
+                                           "MODULE2_LEADS=-5 is no lead count."});
+}
+
 TEST_F(ModuleListTest, TheListFollowsTheCatalogueAsItAppearsChangesAndGoes) {
     startWindow();
     writeFile(dataFolder / "Modules.dat", "MODULE1_LEADS=16\r\nMODULE1_DESC=Sixteen\r\n");

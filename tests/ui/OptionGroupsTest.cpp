@@ -1,5 +1,6 @@
 #include "ui/OptionGroups.h"
 
+#include "ui/SetupDocument.h"
 #include "ui/UpDownControl.h"
 
 #include <QButtonGroup>
@@ -8,6 +9,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -24,14 +26,24 @@ protected:
 
     void enterAndLeave(const char* editName, const QString& text) {
         QLineEdit* target = edit(editName);
+        // As typing it leaves it: the edit holds the text and says it was edited.
         target->setText(text);
+        emit target->textEdited(target->text());
         QFocusEvent focusOut(QEvent::FocusOut, Qt::TabFocusReason);
         QApplication::sendEvent(target, &focusOut);
     }
 
+    // The record replaced as a load replaces it, changed by change.
+    void replaceRecord(const std::function<void(SetupRecord& record)>& change) {
+        SetupRecord replaced = document.record();
+        change(replaced);
+        document.load(replaced, {});
+    }
+    const SetupRecord& record() const { return document.record(); }
+
     QDialog dialog;
-    SetupRecord record;
-    OptionGroups groups{&dialog, record};
+    SetupDocument document;
+    OptionGroups groups{&dialog, document};
 };
 
 struct CommitCase {
@@ -75,7 +87,7 @@ TEST_F(OptionGroupsTest, EditsCommitTheNearestAllowedValueWhenTheyLoseTheFocus) 
         SCOPED_TRACE(std::string(entry.edit) + " '" + entry.typed.toStdString() + "'");
         enterAndLeave(entry.edit, entry.typed);
         EXPECT_EQ(edit(entry.edit)->text(), entry.shown);
-        EXPECT_EQ(record.*entry.field, entry.stored);
+        EXPECT_EQ(record().*entry.field, entry.stored);
         EXPECT_EQ(find<UpDownControl>(entry.spin)->position(), entry.stored);
     }
 }
@@ -85,7 +97,7 @@ TEST_F(OptionGroupsTest, EditKeepsItsTextWhileItsOwnContextMenuIsOpen) {
     QFocusEvent toMenu(QEvent::FocusOut, Qt::PopupFocusReason);
     QApplication::sendEvent(edit("goodLimitEdit"), &toMenu);
     EXPECT_EQ(edit("goodLimitEdit")->text(), "12.");
-    EXPECT_EQ(record.goodLimit, 100);
+    EXPECT_EQ(record().goodLimit, 100);
 }
 
 TEST_F(OptionGroupsTest, ShutOffEditTakesNineDigitsOnly) {
@@ -115,7 +127,7 @@ TEST_F(OptionGroupsTest, LimitSpinsStepTheLimitAndRefuseStepsOutOfRange) {
         SCOPED_TRACE(std::string(entry.edit) + " from " + entry.start.toStdString());
         enterAndLeave(entry.edit, entry.start);
         QTest::keyClick(edit(entry.edit), entry.key);
-        EXPECT_EQ(record.*entry.field, entry.stored);
+        EXPECT_EQ(record().*entry.field, entry.stored);
         EXPECT_EQ(edit(entry.edit)->text(), entry.shown);
     }
 }
@@ -128,25 +140,26 @@ TEST_F(OptionGroupsTest, HeldLimitSpinRefusesALargeStepPastTheEndInsteadOfClampi
 
     QKeyEvent first(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
     QApplication::sendEvent(edit("goodLimitEdit"), &first);
-    EXPECT_EQ(record.goodLimit, 996);
+    EXPECT_EQ(record().goodLimit, 996);
     clock = std::chrono::milliseconds{1500};
     QKeyEvent held(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier, QString(), true);
     QApplication::sendEvent(edit("goodLimitEdit"), &held);
-    EXPECT_EQ(record.goodLimit, 996);
+    EXPECT_EQ(record().goodLimit, 996);
     EXPECT_EQ(edit("goodLimitEdit")->text(), "99.6");
 }
 
 TEST_F(OptionGroupsTest, ShowingTheRecordShowsItsValuesAndMovesTheSpins) {
-    record.goodLimit = 250;
-    record.shutOffTime = 300;
-    groups.showRecord();
+    replaceRecord([](SetupRecord& record) {
+        record.goodLimit = 250;
+        record.shutOffTime = 300;
+    });
     EXPECT_EQ(edit("goodLimitEdit")->text(), "25.0");
     EXPECT_EQ(edit("shutOffEdit")->text(), "300");
     EXPECT_EQ(find<UpDownControl>("goodLimitSpin")->position(), 250);
     EXPECT_EQ(find<UpDownControl>("shutOffSpin")->position(), 300);
 
     QTest::keyClick(edit("goodLimitEdit"), Qt::Key_Up);
-    EXPECT_EQ(record.goodLimit, 251);
+    EXPECT_EQ(record().goodLimit, 251);
 }
 
 TEST_F(OptionGroupsTest, RadioClicksSetTheirCodes) {
@@ -171,7 +184,7 @@ TEST_F(OptionGroupsTest, RadioClicksSetTheirCodes) {
     for (const ClickCase& entry : cases) {
         SCOPED_TRACE(entry.radio);
         radio(entry.radio)->click();
-        EXPECT_EQ(record.*entry.field, entry.code);
+        EXPECT_EQ(record().*entry.field, entry.code);
         EXPECT_TRUE(radio(entry.radio)->isChecked());
     }
     // The two failure pairs are groups of their own.
@@ -179,11 +192,12 @@ TEST_F(OptionGroupsTest, RadioClicksSetTheirCodes) {
 }
 
 TEST_F(OptionGroupsTest, ShowingAReplacedRecordLeavesExactlyItsChoiceCheckedInEachGroup) {
-    record.frequency = 3;
-    record.startupMode = 0;
-    record.failureLimit = 2;
-    record.failureResponse = 2;
-    groups.showRecord();
+    replaceRecord([](SetupRecord& record) {
+        record.frequency = 3;
+        record.startupMode = 0;
+        record.failureLimit = 2;
+        record.failureResponse = 2;
+    });
 
     const std::vector<std::pair<std::vector<const char*>, const char*>> groupsAndChoices = {
         {{"freq10", "freq20", "freq30"}, "freq30"},
@@ -199,11 +213,10 @@ TEST_F(OptionGroupsTest, ShowingAReplacedRecordLeavesExactlyItsChoiceCheckedInEa
 // Loads bring codes among the choices; showing never changes the setup it shows.
 TEST_F(OptionGroupsTest, ShowingACodeOutOfRangeChecksNoButtonAndLeavesTheSetup) {
     radio("startupManual")->click();
-    record.startupMode = 7;
-    groups.showRecord();
+    replaceRecord([](SetupRecord& record) { record.startupMode = 7; });
     EXPECT_FALSE(radio("startupAuto")->isChecked());
     EXPECT_FALSE(radio("startupManual")->isChecked());
-    EXPECT_EQ(record.startupMode, 7);
+    EXPECT_EQ(record().startupMode, 7);
 }
 
 } // namespace

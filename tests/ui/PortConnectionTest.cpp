@@ -188,38 +188,36 @@ TEST_F(PortConnectionTest, APortThatHungUpOrWouldNotOpenIsOpenedAgainWithoutAWor
 
 TEST_F(PortConnectionTest, AServerThatWentAwayIsConnectedAgainOnceItIsBack) {
     SimulatorProcess instrument({});
-    SerialServerProcess server(root, instrument.terminalPath(), instrument.terminalPath());
-    for (const std::string& name : {server.rfc2217Name(), server.tcpName()}) {
+    const TestCertificates certificates(root / "certificates");
+    SerialServerProcess server(root, instrument.terminalPath(), instrument.terminalPath(),
+                               &certificates);
+    for (const std::string& name : {server.rfc2217Name(), server.tcpName(),
+                                    server.rfc2217TlsName(), server.tcpTlsName()}) {
         SCOPED_TRACE(name);
-        writeFile(settings.settingsPath(), "COMMPORT=4\r\nCOMMDEVICE4=" + name + "\r\n");
+        writeFile(settings.settingsPath(),
+                  "COMMPORT=4\r\nCOMMDEVICE4=" + name + "\r\n" +
+                      TestCertificates::settingsLines(certificates.bench()));
         ASSERT_TRUE(connection.openStoredPort());
-        driveUntil(port, [this] { return !port.opening(); });
+        ASSERT_NO_FATAL_FAILURE(driveUntil(port, [this] { return !port.opening(); }));
         ASSERT_TRUE(session.lineOpen());
 
         server.stop();
-        driveUntil(port, [this] { return port.lineGone(); });
+        ASSERT_NO_FATAL_FAILURE(driveUntil(port, [this] { return port.lineGone(); }));
         // Tried again while the server is away, without a word, for as long as it is away.
         for (int attempt = 0; attempt < 3; ++attempt) {
             EXPECT_NO_THROW(connection.reopenIfLost());
-            driveUntil(port, [this] { return !port.opening(); });
+            ASSERT_NO_FATAL_FAILURE(driveUntil(port, [this] { return !port.opening(); }));
             EXPECT_TRUE(port.lineGone());
         }
 
         server.start();
         connection.reopenIfLost();
-        driveUntil(port, [this] { return !port.opening(); });
+        ASSERT_NO_FATAL_FAILURE(driveUntil(port, [this] { return !port.opening(); }));
         EXPECT_TRUE(session.lineOpen());
         EXPECT_FALSE(port.lineGone());
         EXPECT_EQ(port.devicePath(), name);
         port.close();
     }
-}
-
-TEST_F(PortConnectionTest, NothingIsOpenedAgainWhileThePortDialogHasThePorts) {
-    openComThree(); // remembers the port, as the dialog opens
-    port.close();   // and the dialog's search lets go of it
-    connection.reopenIfLost();
-    EXPECT_FALSE(link().isOpen());
 }
 
 } // namespace

@@ -57,6 +57,24 @@ TEST_F(SetupFileCommandsTest, SavesTheWindowAndLoadsItBack) {
     EXPECT_TRUE(modals.messages.isEmpty()) << modals.messages.join('|').toStdString();
 }
 
+// What is on the screen is the setup as it is typed: the file's Save To, reached with the focus
+// still in the edit typed into, saves it, and closing knows it changed.
+TEST_F(SetupFileCommandsTest, ANameAndASerialNumberStillBeingTypedAreTheSetups) {
+    startWindow();
+    pickModule(Leads16);
+    typeInto("leadEdit3", "Probe");
+    EXPECT_TRUE(window->setupChanged());
+    typeInto("serialEdit", "77");
+    EXPECT_EQ(window->deviceInfo().serialText, "77");
+    typeInto("leadEdit3", "Probe2");
+    ASSERT_TRUE(find<QLineEdit>("leadEdit3")->hasFocus());
+
+    saveThroughTheDialog("typed.prp");
+
+    EXPECT_NE(readFile(workFolder / "typed.prp").find("LEADNAME3=Probe2\r\n"), std::string::npos);
+    EXPECT_FALSE(window->setupChanged());
+}
+
 TEST_F(SetupFileCommandsTest, AFileThatCannotBeOpenedIsReportedAndNothingChanges) {
     const std::string content = "FREQUENCY=3\r\nLEADNAME1=Kept\r\n";
     struct Case {

@@ -76,11 +76,8 @@ TEST_P(SetupSheetStateTest, SheetIsTitledWithTheFileThatHoldsTheSetupOrAsUnsaved
     window->openSetupFile(setupPath);
     for (const QString& typed : GetParam().goodLimitsTyped)
         typeInto("goodLimitEdit", typed);
-    if (GetParam().savedAs != nullptr) {
-        // As the Save To button takes the focus from the edit.
-        window->commitFocusedEdit();
+    if (GetParam().savedAs != nullptr)
         window->saveSetupFile(workFolder / GetParam().savedAs);
-    }
     if (GetParam().fileRewritten != nullptr)
         writeFile(setupPath, GetParam().fileRewritten);
 

@@ -10,7 +10,7 @@
 #include "support/SimulatorProcess.h"
 #include "support/TestClock.h"
 #include "support/TransferRequest.h"
-#include "ui/SessionDriver.h"
+#include "ui/EventLoopDriver.h"
 
 #include <QAccessible>
 #include <QProgressBar>
@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -38,7 +39,7 @@ protected:
         const std::string path = sim->terminalPath();
         ASSERT_FALSE(path.empty());
         line.open(path);
-        QObject::connect(&wakeUp, &QTimer::timeout, &driver, &SessionDriver::wake);
+        QObject::connect(&wakeUp, &QTimer::timeout, &driver, &EventLoopDriver::wake);
         wakeUp.start(5);
         info.serialText = "00001234";
         info.moduleType = 2;
@@ -59,9 +60,11 @@ protected:
         int maximum;
     };
 
-    // Runs the dialog modally; act, when given, runs on it once it is open.
+    // Runs the dialog modally; act, when given, runs on it once it is open or, with
+    // afterAnAnswer, once the progress shows that the instrument has answered a request, so
+    // that it acts in the middle of the transfer however fast or slow the machine is.
     Run transfer(SetupRecord& record, const OperationKind& kind,
-                 std::function<void(QWidget&)> act = nullptr, int actAfterMs = 0) {
+                 std::function<void(QWidget&)> act = nullptr, bool afterAnAnswer = false) {
         OperationRunner operation(line.session(), transferRequest(kind, record, info), catalogue,
                                   {});
         operation.start(driver.now());
@@ -73,9 +76,22 @@ protected:
         QObject::connect(bar, &QProgressBar::valueChanged,
                          [&run](int value) { run.positions.push_back(value); });
         ModalRecorder modals;
-        modals.answer("Zentiq Transfer", [act, actAfterMs](QWidget& window) {
-            if (act)
-                QTimer::singleShot(actAfterMs, &window, [act, &window] { act(window); });
+        modals.answer("Zentiq Transfer", [act, afterAnAnswer, bar](QWidget& window) {
+            if (!act)
+                return;
+            const auto actNow = [act, &window] {
+                QTimer::singleShot(0, &window, [act, &window] { act(window); });
+            };
+            if (!afterAnAnswer) {
+                actNow();
+                return;
+            }
+            // The bar counts the requests answered.
+            QObject::connect(bar, &QProgressBar::valueChanged, &window,
+                             [actNow, acted = false](int value) mutable {
+                                 if (value >= 1 && !std::exchange(acted, true))
+                                     actNow();
+                             });
         });
         run.exitCode = dialog.exec();
         run.result = dialog.result();
@@ -89,7 +105,7 @@ protected:
     std::unique_ptr<SimulatorProcess> sim;
     SessionLine line;
     TestClock clock{20};
-    SessionDriver driver{line, nullptr, clock.function()};
+    EventLoopDriver driver{line, nullptr, clock.function()};
     const ModuleCatalogue catalogue{""};
     QTimer wakeUp;
     DeviceInfo info;
@@ -151,7 +167,7 @@ TEST_F(TransferDialogTest, CancelEscapeAndTheCloseBoxEndTheTransferAtOnce) {
     cancels.push_back(pressButton("cancelButton"));
     for (const auto& [name, cancel] : cancels) {
         SetupRecord record;
-        const Run run = transfer(record, kWrite, cancel, 300);
+        const Run run = transfer(record, kWrite, cancel, true);
         EXPECT_EQ(run.result, Result::Cancelled) << name;
         EXPECT_EQ(run.exitCode, 238) << name;
         ASSERT_FALSE(run.positions.empty()) << name;

@@ -79,7 +79,6 @@ TEST_F(WindowClosingTest, EnterInAnEditCommitsItAndTheWindowStays) {
         EXPECT_TRUE(window->isVisible());
         EXPECT_TRUE(find<QLineEdit>(entry.edit)->hasFocus());
         EXPECT_EQ(find<QLineEdit>(entry.edit)->text(), entry.shown);
-        window->commitEdits();
         EXPECT_TRUE(entry.taken(*window));
     }
     EXPECT_TRUE(asked.isEmpty()) << asked.join('|').toStdString();

@@ -153,8 +153,9 @@ TEST_F(WindowTest, AStoredNetworkPortThatCannotConnectIsSaidOnce) {
     startWindow();
     ASSERT_TRUE(waitUntil([this] { return !modals.messages.isEmpty(); }));
     EXPECT_EQ(modals.messages, QStringList{"That Comm Port is not available."});
-    EXPECT_TRUE(modals.details.value(0).contains("could not connect to 127.0.0.1:9"))
-        << modals.details.value(0).toStdString();
+    // Why, in the box itself.
+    EXPECT_TRUE(modals.explanations.value(0).contains("Could not connect to 127.0.0.1:9"))
+        << modals.explanations.value(0).toStdString();
 
     for (int tick = 0; tick < 3; ++tick) {
         pollTick();

@@ -1,4 +1,4 @@
-#include "device/HostLookup.h"
+#include "setup/HostLookup.h"
 
 #include <cstring>
 #include <mutex>

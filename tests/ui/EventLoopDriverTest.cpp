@@ -1,5 +1,6 @@
-#include "ui/SessionDriver.h"
+#include "ui/EventLoopDriver.h"
 
+#include "device/SessionLine.h"
 #include "support/FrameBytes.h"
 #include "support/LoopbackServer.h"
 #include "support/PseudoTerminal.h"
@@ -12,7 +13,7 @@ namespace {
 const Bytes kIdentityReply = frameBytes(kIdentityRegister, encodeIdentity({"00004711", 3, 1, 2}));
 
 // The session driven by the event loop alone: the test only plays the instrument.
-class SessionDriverTest : public ::testing::Test {
+class EventLoopDriverTest : public ::testing::Test {
 protected:
     void SetUp() override { port.open(terminal.slavePath()); }
 
@@ -25,10 +26,10 @@ protected:
     SessionLine line;
     InstrumentSession& session = line.session();
     SessionPort& port = line.port();
-    SessionDriver driver{line, nullptr};
+    EventLoopDriver driver{line, nullptr};
 };
 
-TEST_F(SessionDriverTest, AReplyInPiecesIsTakenOnceCompleteAsItsBytesArrive) {
+TEST_F(EventLoopDriverTest, AReplyInPiecesIsTakenOnceCompleteAsItsBytesArrive) {
     session.askIdentity(driver.now(), std::chrono::seconds(5));
     driver.wake();
     terminal.send(std::span(kIdentityReply).first(6));
@@ -39,7 +40,7 @@ TEST_F(SessionDriverTest, AReplyInPiecesIsTakenOnceCompleteAsItsBytesArrive) {
     EXPECT_TRUE(identityArrives());
 }
 
-TEST_F(SessionDriverTest, FollowsTheSessionToAPortOpenedAgain) {
+TEST_F(EventLoopDriverTest, FollowsTheSessionToAPortOpenedAgain) {
     port.close();
     driver.wake();
     port.open(terminal.slavePath());
@@ -49,7 +50,7 @@ TEST_F(SessionDriverTest, FollowsTheSessionToAPortOpenedAgain) {
     EXPECT_TRUE(identityArrives());
 }
 
-TEST_F(SessionDriverTest, FollowsANetworkPortFromConnectingToConnected) {
+TEST_F(EventLoopDriverTest, FollowsANetworkPortFromConnectingToConnected) {
     LoopbackServer server;
     port.open("tcp://127.0.0.1:" + server.port());
     driver.wake();
@@ -64,7 +65,7 @@ TEST_F(SessionDriverTest, FollowsANetworkPortFromConnectingToConnected) {
     EXPECT_TRUE(identityArrives());
 }
 
-TEST_F(SessionDriverTest, WakesTheSessionWhenItsNextCallIsDue) {
+TEST_F(EventLoopDriverTest, WakesTheSessionWhenItsNextCallIsDue) {
     session.askIdentity(driver.now(), std::chrono::milliseconds(300));
     driver.wake();
     EXPECT_TRUE(QTest::qWaitFor([this] { return !session.identityPending(); }, 2000))
@@ -72,7 +73,7 @@ TEST_F(SessionDriverTest, WakesTheSessionWhenItsNextCallIsDue) {
     EXPECT_FALSE(session.identity());
 }
 
-TEST_F(SessionDriverTest, PutsWhatTheSessionSendsOnTheLine) {
+TEST_F(EventLoopDriverTest, PutsWhatTheSessionSendsOnTheLine) {
     session.askIdentity(driver.now(), std::chrono::seconds(5));
     driver.wake();
     EXPECT_EQ(terminal.receive(5), (Bytes{0x55, 0x01, 0x01, 0x10, 0x12}));

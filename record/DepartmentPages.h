@@ -1,0 +1,74 @@
+#pragma once
+
+#include "record/DepartmentConnector.h"
+#include "record/DepartmentQueries.h"
+#include "setup/Pollable.h"
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+// The department's rows, newest first, a page at a time, for a window that shows them as it
+// scrolls and never waits on the server: one connection, opened without waiting when the first
+// question is asked and kept open while this lives, one question at a time. Its driver drives
+// it as a Pollable; a connection or a question unanswered within the answer time counts as a
+// server that does not answer.
+class DepartmentPages : public Pollable {
+public:
+    static constexpr std::chrono::seconds kAnswerTime{10};
+
+    // connection: a libpq connection string or service=NAME.
+    explicit DepartmentPages(std::string connection);
+    ~DepartmentPages() override;
+    DepartmentPages(const DepartmentPages&) = delete;
+    DepartmentPages& operator=(const DepartmentPages&) = delete;
+
+    // Asks for the count rows before after (none: the newest) whose serial number before or
+    // after holds serialPart, in any case; a question asked before and not yet answered is
+    // forgotten. Its answer is a page or a failure.
+    void ask(TimePoint now, const std::optional<std::string>& after, const std::string& serialPart,
+             std::size_t count);
+    // A question waits for its answer.
+    bool asking() const { return wanted.has_value() || sent.has_value(); }
+    // The answer to the last question, once it came: its page, or why there is none, in one
+    // line without the connection string.
+    std::optional<DepartmentPage> takePage();
+    std::optional<std::string> takeFailure();
+
+    int descriptor() const override;
+    bool wantsToRead() const override;
+    bool wantsToWrite() const override;
+    TimePoint nextCall() const override;
+    void readable(TimePoint now) override { advance(now); }
+    void writable(TimePoint now) override { advance(now); }
+    void timePassed(TimePoint now) override;
+
+private:
+    struct Question {
+        DepartmentQuery query;
+        std::size_t count;
+    };
+
+    void advance(TimePoint now);
+    // Goes on once the connector has connected or failed.
+    void takeConnection(TimePoint now);
+    void send(TimePoint now);
+    void readAnswer();
+    void answered();
+    void fail(std::string why);
+
+    std::string connection;
+    std::unique_ptr<DepartmentConnector> connector;
+    LibpqConnection conn;
+    bool pollsToWrite = false;
+    // The question to send next, and the one sent, whose answer is kept only while no other is
+    // wanted.
+    std::optional<Question> wanted;
+    std::optional<Question> sent;
+    std::optional<DepartmentPage> page;
+    std::optional<std::string> answerFailure;
+    TimePoint answerBy = TimePoint::max();
+    std::optional<DepartmentPage> answer;
+    std::optional<std::string> failure;
+};
