@@ -9,15 +9,15 @@
 #include <optional>
 #include <string>
 
+// The whole answer to a statement.
+using DepartmentAnswer = std::unique_ptr<pg_result, void (*)(pg_result*)>;
+
 // Questions to the department's record for a window that never waits on the server: any
 // statement, whose whole answer comes back, or the rows newest first, a page at a time, for a
 // window that shows them as it scrolls. One connection, opened without waiting when the first
 // question is asked and kept open while this lives, one question at a time. Its driver drives
 // it as a Pollable; a connection or a question unanswered within the answer time counts as a
 // server that does not answer.
-// The whole answer to a statement.
-using DepartmentAnswer = std::unique_ptr<pg_result, void (*)(pg_result*)>;
-
 class DepartmentPages : public Pollable {
 public:
     static constexpr std::chrono::seconds kAnswerTime{10};
@@ -39,8 +39,8 @@ public:
              std::size_t count);
     // A question waits for its answer.
     bool asking() const { return wanted.has_value() || sent.has_value(); }
-    // The answer to the last question, once it came: its page, or why there is none, in one
-    // line without the connection string.
+    // The answer to the last question, once it came: its page or its whole answer, or why there
+    // is none, in one line without the connection string.
     std::optional<DepartmentPage> takePage();
     DepartmentAnswer takeAnswer() { return std::move(answer); }
     std::optional<std::string> takeFailure();
