@@ -1,5 +1,6 @@
 #include "record/SetupDigest.h"
 #include "setup/SetupFile.h"
+#include "support/LoopbackServer.h"
 #include "support/SampleSetup.h"
 #include "support/ServedInstrument.h"
 #include "support/WindowTest.h"
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <cstdlib>
+#include <future>
 #include <libpq-fe.h>
 #include <memory>
 #include <string_view>
@@ -154,6 +156,27 @@ TEST_F(ApprovedSetupWindowTest, AServerThatDoesNotAnswerLeavesTheWindowAnswering
     run(owner.get(), "COMMIT");
     ASSERT_TRUE(answered([&] { return !line->isHidden(); }));
     EXPECT_EQ(line->text(), "Group ward4, approved version 1: unknown");
+}
+
+// A server that takes the connection and never answers at all: the window goes on answering.
+TEST_F(ApprovedSetupWindowTest, AServerThatNeverAnswersLeavesTheWindowAnswering) {
+    LoopbackServer silent;
+    writeFile(dataFolder / "zenset.sys", "COMMDEVICE1=" + port.slavePath() +
+                                             "\r\nCOMMPORT=1\r\nRECORD=host=localhost port=" +
+                                             silent.port() + " dbname=x\r\n");
+    auto accepted = std::async(std::launch::async, [&silent] {
+        silent.accept();
+        silent.receive(8); // what libpq sends first, once it knows it is connected
+    });
+    startWindow();
+    connectInstrument();
+    ASSERT_TRUE(answered(
+        [&] { return accepted.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+
+    QTest::keyClicks(leadEdit(1), "ward");
+    EXPECT_TRUE(leadEdit(1)->text().endsWith("ward"));
+    EXPECT_TRUE(find<QLabel>("approvedSetupLabel")->isHidden());
+    EXPECT_FALSE(window->findChild<QAction*>("loadApprovedAction")->isEnabled());
 }
 
 } // namespace
