@@ -33,13 +33,12 @@ std::string oneLineReason(const PGresult* result, PGconn* conn) {
 
 // Runs the statement; throws Failure saying what stands in the way of doing what, the command's
 // work ("approve setups").
-Result run(PGconn* conn, const std::string& statement, const std::vector<std::string>& values,
-           std::string_view what) {
+Result run(PGconn* conn, const DepartmentQuery& query, std::string_view what) {
     std::vector<const char*> pointers;
-    for (const std::string& value : values)
+    for (const std::string& value : query.values)
         pointers.push_back(value.c_str());
-    Result result(PQexecParams(conn, statement.c_str(), static_cast<int>(pointers.size()), nullptr,
-                               pointers.data(), nullptr, nullptr, 0),
+    Result result(PQexecParams(conn, query.statement.c_str(), static_cast<int>(pointers.size()),
+                               nullptr, pointers.data(), nullptr, nullptr, 0),
                   PQclear);
     const ExecStatusType status = PQresultStatus(result.get());
     if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK)
@@ -100,39 +99,52 @@ Approval approveSetup(const std::string& connection, const SetupToApprove& setup
     const RecordConnection conn = connectToRecord(connection);
     const Result result = run(
         conn.get(),
-        "INSERT INTO mirafen_approvals (group_name, version, setup, setup_file, setup_sha256, "
-        "approver_user, host, note) SELECT $1, coalesce(max(version), 0) + 1, decode($2, 'hex'), "
-        "$3, $4, $5, $6, $7 FROM mirafen_approvals WHERE group_name = $1 RETURNING " +
-            std::string(kApprovalColumns),
-        {setup.group, hex(setup.setupText), setup.setupFile, setup.setupSha256, userName(),
-         hostName(), setup.note},
+        {"INSERT INTO mirafen_approvals (group_name, version, setup, setup_file, setup_sha256, "
+         "approver_user, host, note) SELECT $1, coalesce(max(version), 0) + 1, decode($2, 'hex'), "
+         "$3, $4, $5, $6, $7 FROM mirafen_approvals WHERE group_name = $1 RETURNING " +
+             std::string(kApprovalColumns),
+         {setup.group, hex(setup.setupText), setup.setupFile, setup.setupSha256, userName(),
+          hostName(), setup.note}},
         "approve setups");
     return approvalIn(result.get(), 0);
 }
 
+DepartmentQuery approvalsQuery() {
+    return {"SELECT " + std::string(kApprovalColumns) +
+                " FROM mirafen_approvals ORDER BY group_name, version",
+            {}};
+}
+
+std::vector<Approval> approvalsIn(const pg_result* answer) {
+    std::vector<Approval> approvals;
+    for (int row = 0; row < PQntuples(answer); ++row)
+        approvals.push_back(approvalIn(answer, row));
+    return approvals;
+}
+
 std::vector<Approval> departmentApprovals(const std::string& connection) {
     const RecordConnection conn = connectToRecord(connection);
-    const Result result = run(conn.get(),
-                              "SELECT " + std::string(kApprovalColumns) +
-                                  " FROM mirafen_approvals ORDER BY group_name, version",
-                              {}, "read the approved setups");
-    std::vector<Approval> approvals;
-    for (int row = 0; row < PQntuples(result.get()); ++row)
-        approvals.push_back(approvalIn(result.get(), row));
-    return approvals;
+    return approvalsIn(run(conn.get(), approvalsQuery(), "read the approved setups").get());
+}
+
+DepartmentQuery currentApprovalQuery(const std::string& group) {
+    return {"SELECT " + std::string(kApprovalColumns) +
+                ", encode(setup, 'hex') FROM mirafen_approvals WHERE group_name = $1 ORDER BY "
+                "version DESC LIMIT 1",
+            {group}};
+}
+
+std::optional<ApprovedSetup> currentApprovalIn(const pg_result* answer) {
+    if (PQntuples(answer) == 0)
+        return std::nullopt;
+    return ApprovedSetup{approvalIn(answer, 0), fromHex(PQgetvalue(answer, 0, 9))};
 }
 
 std::optional<ApprovedSetup> currentApproval(const std::string& connection,
                                              const std::string& group) {
     const RecordConnection conn = connectToRecord(connection);
-    const Result result = run(conn.get(),
-                              "SELECT " + std::string(kApprovalColumns) +
-                                  ", encode(setup, 'hex') FROM mirafen_approvals WHERE "
-                                  "group_name = $1 ORDER BY version DESC LIMIT 1",
-                              {group}, "read the approved setups");
-    if (PQntuples(result.get()) == 0)
-        return std::nullopt;
-    return ApprovedSetup{approvalIn(result.get(), 0), fromHex(PQgetvalue(result.get(), 0, 9))};
+    return currentApprovalIn(
+        run(conn.get(), currentApprovalQuery(group), "read the approved setups").get());
 }
 
 void changeGroup(const std::string& connection, const std::string& group,
@@ -143,22 +155,28 @@ void changeGroup(const std::string& connection, const std::string& group,
     std::string array = "{";
     for (const std::string& serial : serials)
         array += (array.size() == 1 ? "\"" : ",\"") + serial + "\"";
-    run(conn.get(), statement,
-        {array + "}", group, remove ? "remove" : "add", userName(), hostName()},
+    run(conn.get(),
+        {std::move(statement),
+         {array + "}", group, remove ? "remove" : "add", userName(), hostName()}},
         "assign instruments to groups");
+}
+
+DepartmentQuery groupChangesQuery() {
+    return {"SELECT serial, group_name, change, (extract(epoch FROM changed) * 1000000)::bigint "
+            "FROM mirafen_group_changes ORDER BY id",
+            {}};
+}
+
+std::vector<GroupChange> groupChangesIn(const pg_result* answer) {
+    std::vector<GroupChange> changes;
+    for (int row = 0; row < PQntuples(answer); ++row)
+        changes.push_back({PQgetvalue(answer, row, 0), PQgetvalue(answer, row, 1),
+                           std::string_view(PQgetvalue(answer, row, 2)) == "remove",
+                           std::stoll(PQgetvalue(answer, row, 3))});
+    return changes;
 }
 
 std::vector<GroupChange> departmentGroupChanges(const std::string& connection) {
     const RecordConnection conn = connectToRecord(connection);
-    const Result result =
-        run(conn.get(),
-            "SELECT serial, group_name, change, (extract(epoch FROM changed) * 1000000)::bigint "
-            "FROM mirafen_group_changes ORDER BY id",
-            {}, "read the groups");
-    std::vector<GroupChange> changes;
-    for (int row = 0; row < PQntuples(result.get()); ++row)
-        changes.push_back({PQgetvalue(result.get(), row, 0), PQgetvalue(result.get(), row, 1),
-                           std::string_view(PQgetvalue(result.get(), row, 2)) == "remove",
-                           std::stoll(PQgetvalue(result.get(), row, 3))});
-    return changes;
+    return groupChangesIn(run(conn.get(), groupChangesQuery(), "read the groups").get());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "record/DepartmentQueries.h"
+
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -39,6 +41,9 @@ Approval approveSetup(const std::string& connection, const SetupToApprove& setup
 
 // Every approval, by group and version.
 std::vector<Approval> departmentApprovals(const std::string& connection);
+// Its statement, and the approvals in its whole answer, for a caller that sends it its own way.
+DepartmentQuery approvalsQuery();
+std::vector<Approval> approvalsIn(const pg_result* answer);
 
 // The current approval of the group (its latest version) and the setup it holds; none when the
 // group has none.
@@ -48,6 +53,8 @@ struct ApprovedSetup {
 };
 std::optional<ApprovedSetup> currentApproval(const std::string& connection,
                                              const std::string& group);
+DepartmentQuery currentApprovalQuery(const std::string& group);
+std::optional<ApprovedSetup> currentApprovalIn(const pg_result* answer);
 
 // One change of a group: the serial number the instrument held then added to or removed from it.
 struct GroupChange {
@@ -64,3 +71,5 @@ void changeGroup(const std::string& connection, const std::string& group,
 
 // Every change, in the order they were made.
 std::vector<GroupChange> departmentGroupChanges(const std::string& connection);
+DepartmentQuery groupChangesQuery();
+std::vector<GroupChange> groupChangesIn(const pg_result* answer);

@@ -12,7 +12,12 @@ DepartmentPages::~DepartmentPages() = default;
 
 void DepartmentPages::ask(TimePoint now, const std::optional<std::string>& after,
                           const std::string& serialPart, std::size_t count) {
-    wanted = Question{departmentPageQuery(after, serialPart, count), count};
+    pageCount = count;
+    ask(now, departmentPageQuery(after, serialPart, count));
+}
+
+void DepartmentPages::ask(TimePoint now, DepartmentQuery query) {
+    wanted = std::move(query);
     answer.reset();
     failure.reset();
     if (conn && !sent)
@@ -29,7 +34,11 @@ void DepartmentPages::ask(TimePoint now, const std::optional<std::string>& after
 }
 
 std::optional<DepartmentPage> DepartmentPages::takePage() {
-    return std::exchange(answer, std::nullopt);
+    const DepartmentAnswer taken = takeAnswer();
+    if (!taken)
+        return std::nullopt;
+    return PQresultStatus(taken.get()) == PGRES_TUPLES_OK ? departmentPageIn(taken.get(), pageCount)
+                                                          : DepartmentPage{};
 }
 
 std::optional<std::string> DepartmentPages::takeFailure() {
@@ -98,14 +107,13 @@ void DepartmentPages::takeConnection(TimePoint now) {
 void DepartmentPages::send(TimePoint now) {
     sent = std::move(wanted);
     wanted.reset();
-    page.reset();
+    result.reset();
     answerFailure.reset();
     std::vector<const char*> values;
-    for (const std::string& value : sent->query.values)
+    for (const std::string& value : sent->values)
         values.push_back(value.c_str());
-    if (PQsendQueryParams(conn.get(), sent->query.statement.c_str(),
-                          static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr,
-                          0) != 1) {
+    if (PQsendQueryParams(conn.get(), sent->statement.c_str(), static_cast<int>(values.size()),
+                          nullptr, values.data(), nullptr, nullptr, 0) != 1) {
         fail(connectionFailure(PQerrorMessage(conn.get()), connection));
         return;
     }
@@ -118,18 +126,15 @@ void DepartmentPages::send(TimePoint now) {
 
 void DepartmentPages::readAnswer() {
     while (sent && PQisBusy(conn.get()) == 0) {
-        PGresult* result = PQgetResult(conn.get());
-        if (result == nullptr) {
+        DepartmentAnswer taken(PQgetResult(conn.get()), PQclear);
+        if (!taken) {
             answered();
             return;
         }
-        if (PQresultStatus(result) == PGRES_TUPLES_OK)
-            page = departmentPageIn(result, sent->count);
-        else if (isEmptyRecord(result))
-            page = DepartmentPage{};
+        if (PQresultStatus(taken.get()) == PGRES_TUPLES_OK || isEmptyRecord(taken.get()))
+            result = std::move(taken);
         else if (!answerFailure)
-            answerFailure = oneLine(PQresultErrorMessage(result), connection);
-        PQclear(result);
+            answerFailure = oneLine(PQresultErrorMessage(taken.get()), connection);
     }
 }
 
@@ -137,10 +142,10 @@ void DepartmentPages::answered() {
     sent.reset();
     if (wanted)
         return; // a question asked since: its answer is the one wanted
-    if (answerFailure || !page)
+    if (answerFailure || !result)
         failure = answerFailure.value_or("the department's record gave no answer");
     else
-        answer = std::move(page);
+        answer = std::move(result);
     answerBy = TimePoint::max();
 }
 

@@ -122,8 +122,8 @@ RowOrder orderIn(const PGresult* result, int row, int first) {
             std::stoll(PQgetvalue(result, row, first + 1)), PQgetvalue(result, row, first + 2)};
 }
 
-FoundRow foundIn(const PGresult* result) {
-    return {rowIn(result, 0), orderIn(result, 0, kRowColumnCount)};
+FoundRow foundIn(const PGresult* result, int row) {
+    return {rowIn(result, row), orderIn(result, row, kRowColumnCount)};
 }
 
 std::string epochSeconds(std::chrono::sys_seconds time) {
@@ -161,16 +161,18 @@ struct Renumbered {
     }
 };
 
+// The conditions of isRenumbering, as the partial index on renumbering writes holds them.
+DepartmentQuery renumberingQuery() {
+    return {"SELECT serial_before, serial_after, " + std::string(kOrderColumns) +
+                " FROM mirafen_transfers WHERE action = 'write' AND serial_before <> serial_after "
+                "AND serial_after <> '' AND serial_before <> ''" +
+                std::string(kOldestFirst),
+            {}};
+}
+
 Renumbered renumbered(PGconn* conn) {
-    // The conditions of isRenumbering, as the partial index on renumbering writes holds them.
-    const DepartmentQuery query{
-        "SELECT serial_before, serial_after, " + std::string(kOrderColumns) +
-            " FROM mirafen_transfers WHERE action = 'write' AND serial_before <> serial_after "
-            "AND serial_after <> '' AND serial_before <> ''" +
-            std::string(kOldestFirst),
-        {}};
     Renumbered found;
-    eachRow(conn, query, [&found](PGresult* result) {
+    eachRow(conn, renumberingQuery(), [&found](PGresult* result) {
         found.numbers.add(PQgetvalue(result, 0, 0), PQgetvalue(result, 0, 1));
         found.orders.push_back(orderIn(result, 0, 2));
     });
@@ -424,39 +426,95 @@ std::optional<InstrumentHistory> historyOf(const std::vector<NumberSpan>& spans,
 
 } // namespace
 
-std::vector<InstrumentHistory> departmentInstruments(const std::string& connection) {
-    const RecordConnection conn = connectToRecord(connection);
-    const Renumbered followed = renumbered(conn.get());
-    Candidates candidates(followed);
+namespace {
+
+class InstrumentSteps final : public InstrumentsQuestion {
+public:
+    InstrumentSteps() { query = renumberingQuery(); }
+
+    const DepartmentQuery* next() const override { return query ? &*query : nullptr; }
+
+    void takeRow(const pg_result* answer, int row) override {
+        switch (step) {
+        case Step::renumbering:
+            followed.numbers.add(PQgetvalue(answer, row, 0), PQgetvalue(answer, row, 1));
+            followed.orders.push_back(orderIn(answer, row, 2));
+            return;
+        case Step::lastRows: {
+            FoundRow found = foundIn(answer, row);
+            if (!found.row.serialAfter.empty())
+                lastAfter[{found.row.serialAfter, found.row.action}] =
+                    followed.positionOf(found.order);
+            candidates.add(std::move(found));
+            return;
+        }
+        case Step::lookups:
+            candidates.add(foundIn(answer, row));
+            return;
+        case Step::done:
+            return;
+        }
+    }
+
+    void answered() override {
+        query.reset();
+        if (step == Step::renumbering) {
+            step = Step::lastRows;
+            query = DepartmentQuery{kLastRows, {}};
+            return;
+        }
+        if (step == Step::lastRows) {
+            std::set<Lookup> lookups;
+            for (const NumberOwner& owner : ownersOf(followed, candidates))
+                for (const NumberSpan& span : followed.numbers.spans(owner))
+                    for (const std::string_view action : kLastActions) {
+                        const auto last = lastAfter.find({span.number, std::string(action)});
+                        if (span.to && last != lastAfter.end() && last->second >= *span.to)
+                            lookups.insert(
+                                {span.number, std::string(action), followed.orders[*span.to - 1]});
+                    }
+            if (!lookups.empty()) {
+                step = Step::lookups;
+                query = lookupQuery(lookups);
+                return;
+            }
+        }
+        step = Step::done;
+    }
+
+    std::vector<InstrumentHistory> instruments() const override {
+        std::vector<InstrumentHistory> found;
+        for (const NumberOwner& owner : ownersOf(followed, candidates))
+            if (std::optional<InstrumentHistory> instrument =
+                    historyOf(followed.numbers.spans(owner), candidates))
+                found.push_back(std::move(*instrument));
+        std::ranges::stable_sort(found, {}, &InstrumentHistory::serial);
+        return found;
+    }
+
+private:
+    enum class Step { renumbering, lastRows, lookups, done };
+    Step step = Step::renumbering;
+    Renumbered followed;
+    Candidates candidates{followed};
     // Where the last row of each number after the transfer and action stands: a span that ends
     // before it needs its own last row looked up.
     std::map<NumberAction, std::size_t> lastAfter;
-    eachRow(conn.get(), {kLastRows, {}}, [&](PGresult* result) {
-        FoundRow found = foundIn(result);
-        if (!found.row.serialAfter.empty())
-            lastAfter[{found.row.serialAfter, found.row.action}] = followed.positionOf(found.order);
-        candidates.add(std::move(found));
-    });
+    std::optional<DepartmentQuery> query;
+};
 
-    const std::vector<NumberOwner> owners = ownersOf(followed, candidates);
-    std::set<Lookup> lookups;
-    for (const NumberOwner& owner : owners)
-        for (const NumberSpan& span : followed.numbers.spans(owner))
-            for (const std::string_view action : kLastActions) {
-                const auto last = lastAfter.find({span.number, std::string(action)});
-                if (span.to && last != lastAfter.end() && last->second >= *span.to)
-                    lookups.insert(
-                        {span.number, std::string(action), followed.orders[*span.to - 1]});
-            }
-    if (!lookups.empty())
-        eachRow(conn.get(), lookupQuery(lookups),
-                [&](PGresult* result) { candidates.add(foundIn(result)); });
+} // namespace
 
-    std::vector<InstrumentHistory> instruments;
-    for (const NumberOwner& owner : owners)
-        if (std::optional<InstrumentHistory> instrument =
-                historyOf(followed.numbers.spans(owner), candidates))
-            instruments.push_back(std::move(*instrument));
-    std::ranges::stable_sort(instruments, {}, &InstrumentHistory::serial);
-    return instruments;
+std::unique_ptr<InstrumentsQuestion> askInstruments() {
+    return std::make_unique<InstrumentSteps>();
+}
+
+std::vector<InstrumentHistory> departmentInstruments(const std::string& connection) {
+    const RecordConnection conn = connectToRecord(connection);
+    const std::unique_ptr<InstrumentsQuestion> question = askInstruments();
+    while (const DepartmentQuery* query = question->next()) {
+        eachRow(conn.get(), *query, [&](PGresult* result) { question->takeRow(result, 0); });
+        question->answered();
+    }
+    return question->instruments();
 }

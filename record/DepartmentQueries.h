@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -73,6 +74,24 @@ struct InstrumentHistory {
     std::string_view latestAction;
     std::int64_t latestMade = 0;
 };
+
+// The questions departmentInstruments asks, one after another, for a caller that sends them its
+// own way: each next() statement's rows go to takeRow(), then answered() moves on.
+class InstrumentsQuestion {
+public:
+    virtual ~InstrumentsQuestion() = default;
+    // The statement to send next; none once every answer is in.
+    virtual const DepartmentQuery* next() const = 0;
+    virtual void takeRow(const pg_result* answer, int row) = 0;
+    virtual void answered() = 0;
+    virtual std::vector<InstrumentHistory> instruments() const = 0;
+
+protected:
+    InstrumentsQuestion() = default;
+    InstrumentsQuestion(const InstrumentsQuestion&) = default;
+    InstrumentsQuestion& operator=(const InstrumentsQuestion&) = default;
+};
+std::unique_ptr<InstrumentsQuestion> askInstruments();
 
 // Every instrument the department has seen in a write, verify or compare, by the number it
 // holds now; renumbering writes followed, so that a number no instrument holds any more is not

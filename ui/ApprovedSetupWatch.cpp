@@ -1,48 +1,19 @@
 #include "ui/ApprovedSetupWatch.h"
 
 #include "config/ProgramSettings.h"
+#include "record/DepartmentPages.h"
 #include "record/SetupDigest.h"
-#include "setup/Failure.h"
 #include "setup/KeyValueText.h"
 #include "setup/SetupFile.h"
+#include "ui/EventLoopDriver.h"
 #include "ui/Messages.h"
 #include "ui/SetupDocument.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPointer>
 #include <QWidget>
-#include <algorithm>
-#include <thread>
 #include <utility>
-
-namespace {
-
-// The record's answers, asked with blocking calls off the window's thread; none when the record
-// cannot be asked now (its status line says why).
-std::optional<ApprovedSetupWatch::Found> lookUp(const std::string& record,
-                                                const std::string& serial) {
-    try {
-        ApprovedSetupWatch::Found found{serial, {}, {}, {}};
-        const std::vector<InstrumentHistory> instruments = departmentInstruments(record);
-        const std::vector<GroupChange> changes = departmentGroupChanges(record);
-        found.group = groupOf(serial, instruments, changes);
-        if (!found.group)
-            return found;
-        found.approved = currentApproval(record, *found.group);
-        for (InstrumentConformance& instrument :
-             conformance(instruments, changes, departmentApprovals(record)))
-            if (instrument.serial == serial)
-                found.status = std::move(instrument);
-        return found;
-    } catch (const Failure&) {
-        return std::nullopt;
-    }
-}
-
-} // namespace
 
 ApprovedSetupWatch::ApprovedSetupWatch(QWidget& window, SetupDocument& document,
                                        const ProgramSettings& settings)
@@ -59,35 +30,61 @@ ApprovedSetupWatch::ApprovedSetupWatch(QWidget& window, SetupDocument& document,
     // Without the department's record the window stays as it was.
     loadAction_->setVisible(record.has_value());
     connect(loadAction_, &QAction::triggered, this, &ApprovedSetupWatch::loadApprovedSetup);
+    if (!record)
+        return;
+    department = std::make_unique<DepartmentPages>(*record);
+    driver = new EventLoopDriver(*department, this);
+    driver->setObjectName("approvedSetupDriver");
+    connect(driver, &EventLoopDriver::called, this, &ApprovedSetupWatch::takeAnswer);
 }
+
+ApprovedSetupWatch::~ApprovedSetupWatch() = default;
 
 void ApprovedSetupWatch::instrumentConnected(const std::string& serial) {
     if (serial == asked)
         return;
     asked = serial;
     take({serial, {}, {}, {}});
+    question.reset();
     if (!record || serial.empty())
         return;
-    QPointer<ApprovedSetupWatch> watch(this);
-    std::thread([record = *record, serial, watch] {
-        std::optional<Found> found = lookUp(record, serial);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [watch, found = std::move(found)]() mutable {
-                if (watch && found && found->serial == watch->asked) {
-                    watch->take(std::move(*found));
-                    emit watch->answered();
-                }
-            },
-            Qt::QueuedConnection);
-    }).detach();
+    question = std::make_unique<ApprovedSetupQuestion>(serial);
+    askNext();
+}
+
+void ApprovedSetupWatch::askNext() {
+    if (const DepartmentQuery* next = question->next()) {
+        department->ask(driver->now(), *next);
+        driver->wake();
+        return;
+    }
+    take(question->found());
+    question.reset();
+    emit answered();
+}
+
+void ApprovedSetupWatch::takeAnswer() {
+    if (!question)
+        return;
+    if (department->takeFailure()) {
+        question.reset(); // the line stays as it is
+        return;
+    }
+    const DepartmentAnswer answer = department->takeAnswer();
+    if (!answer)
+        return;
+    if (!question->take(answer.get())) {
+        question.reset();
+        return;
+    }
+    askNext();
 }
 
 void ApprovedSetupWatch::askAgain() {
     instrumentConnected(std::exchange(asked, {}));
 }
 
-void ApprovedSetupWatch::take(Found answer) {
+void ApprovedSetupWatch::take(InstrumentApproval answer) {
     found = std::move(answer);
     loadAction_->setEnabled(found->approved.has_value());
     if (!found->group) {

@@ -1,12 +1,14 @@
 #pragma once
 
-#include "record/Conformance.h"
-#include "record/DepartmentApprovals.h"
+#include "record/ApprovedSetupQuestion.h"
 
 #include <QObject>
+#include <memory>
 #include <optional>
 #include <string>
 
+class DepartmentPages;
+class EventLoopDriver;
 class ProgramSettings;
 class QAction;
 class QLabel;
@@ -14,14 +16,16 @@ class QWidget;
 class SetupDocument;
 
 // What the department's record says of the connected instrument: its group, the group's current
-// approved setup and whether the instrument holds it. Asked when an instrument connects, on a
-// thread of its own, so that the window never waits on the server. Offers the approved setup to
-// load, and asks before a Save To of another setup into an instrument of a group.
+// approved setup and whether the instrument holds it. Asked when an instrument connects, one
+// statement after another over one connection driven by the window's event loop, so that the
+// window never waits on the server; a newer question replaces one not yet answered. Offers the
+// approved setup to load, and asks before a Save To of another setup into an instrument of a group.
 class ApprovedSetupWatch : public QObject {
     Q_OBJECT
 
 public:
     ApprovedSetupWatch(QWidget& window, SetupDocument& document, const ProgramSettings& settings);
+    ~ApprovedSetupWatch() override;
 
     // The line that shows the instrument's group and status; empty while none is known.
     QLabel* label() const { return label_; }
@@ -36,27 +40,26 @@ public:
     // user says to write it anyway.
     bool mayWrite();
 
-    // What the record said of the instrument asked about last.
-    struct Found {
-        std::string serial;
-        std::optional<std::string> group;
-        std::optional<ApprovedSetup> approved;
-        std::optional<InstrumentConformance> status;
-    };
-
 signals:
     // The record answered about the connected instrument.
     void answered();
 
 private:
-    void take(Found found);
+    void take(InstrumentApproval found);
+    // Sends the question's next statement, or takes in what it found once it has none.
+    void askNext();
+    // Takes in what the record answered.
+    void takeAnswer();
     void loadApprovedSetup();
 
     QWidget& window;
     SetupDocument& document;
     std::optional<std::string> record;
     std::string asked; // the serial number asked about last
-    std::optional<Found> found;
+    std::optional<InstrumentApproval> found;
+    std::unique_ptr<DepartmentPages> department;
+    EventLoopDriver* driver = nullptr;
+    std::unique_ptr<ApprovedSetupQuestion> question; // the one in flight
     QLabel* label_;
     QAction* loadAction_;
 };

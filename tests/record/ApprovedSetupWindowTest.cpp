@@ -1,5 +1,6 @@
 #include "record/SetupDigest.h"
 #include "setup/SetupFile.h"
+#include "support/LoopbackServer.h"
 #include "support/SampleSetup.h"
 #include "support/ServedInstrument.h"
 #include "support/WindowTest.h"
@@ -8,11 +9,15 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <cstdlib>
+#include <future>
 #include <libpq-fe.h>
 #include <memory>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -33,7 +38,6 @@ class ApprovedSetupWindowTest : public WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
-        const std::string database = "w" + std::to_string(::getpid());
         ASSERT_EQ(
             std::system(
                 (RECORD_SERVER_SCRIPT " database " RECORD_SERVER_FOLDER " " + database).c_str()),
@@ -68,7 +72,7 @@ protected:
         }
     }
 
-    // The record answers on a thread of its own; the window's loop takes the answer.
+    // The record answers over a connection the window's loop drives.
     static bool answered(const std::function<bool()>& condition) {
         QElapsedTimer waited;
         waited.start();
@@ -77,6 +81,22 @@ protected:
         return condition();
     }
 
+    // A connection to the record as the owner of its tables.
+    std::unique_ptr<PGconn, void (*)(PGconn*)> asOwner() const {
+        return {
+            PQconnectdb(("host=" RECORD_SERVER_FOLDER " user=owner dbname=" + database).c_str()),
+            PQfinish};
+    }
+
+    static void run(PGconn* conn, const char* statement) {
+        const std::unique_ptr<PGresult, void (*)(PGresult*)> result(PQexec(conn, statement),
+                                                                    PQclear);
+        ASSERT_TRUE(PQresultStatus(result.get()) == PGRES_COMMAND_OK ||
+                    PQresultStatus(result.get()) == PGRES_TUPLES_OK)
+            << PQresultErrorMessage(result.get());
+    }
+
+    std::string database = "w" + std::to_string(::getpid());
     SetupRecord approved = sampleSetup();
     ServedInstrument instrument{port};
 };
@@ -109,6 +129,54 @@ TEST_F(ApprovedSetupWindowTest, TheWindowShowsTheGroupOffersItsSetupAndAsksBefor
     button("deviceSaveButton")->click();
     EXPECT_EQ(modals.titles.count("Save To"), 1);
     EXPECT_GT(instrument.answeredCount(), answeredBefore);
+}
+
+// The record's server takes the window's question and does not answer it while the owner holds
+// the groups locked: the window goes on answering the technician, the line stays as it is, and
+// it appears once the server answers.
+TEST_F(ApprovedSetupWindowTest, AServerThatDoesNotAnswerLeavesTheWindowAnswering) {
+    const auto owner = asOwner();
+    run(owner.get(), "BEGIN");
+    run(owner.get(), "LOCK TABLE mirafen_group_changes IN ACCESS EXCLUSIVE MODE");
+    startWindow();
+    connectInstrument();
+    const auto waiting = [&] {
+        const std::unique_ptr<PGresult, void (*)(PGresult*)> result(
+            PQexec(asOwner().get(), "SELECT count(*) FROM pg_locks WHERE NOT granted"), PQclear);
+        return std::string_view(PQgetvalue(result.get(), 0, 0)) != "0";
+    };
+    ASSERT_TRUE(answered(waiting));
+
+    QTest::keyClicks(leadEdit(1), "ward");
+    EXPECT_TRUE(leadEdit(1)->text().endsWith("ward"));
+    auto* line = find<QLabel>("approvedSetupLabel");
+    EXPECT_TRUE(line->isHidden());
+    EXPECT_FALSE(window->findChild<QAction*>("loadApprovedAction")->isEnabled());
+
+    run(owner.get(), "COMMIT");
+    ASSERT_TRUE(answered([&] { return !line->isHidden(); }));
+    EXPECT_EQ(line->text(), "Group ward4, approved version 1: unknown");
+}
+
+// A server that takes the connection and never answers at all: the window goes on answering.
+TEST_F(ApprovedSetupWindowTest, AServerThatNeverAnswersLeavesTheWindowAnswering) {
+    LoopbackServer silent;
+    writeFile(dataFolder / "zenset.sys", "COMMDEVICE1=" + port.slavePath() +
+                                             "\r\nCOMMPORT=1\r\nRECORD=host=localhost port=" +
+                                             silent.port() + " dbname=x\r\n");
+    auto accepted = std::async(std::launch::async, [&silent] {
+        silent.accept();
+        silent.receive(8); // what libpq sends first, once it knows it is connected
+    });
+    startWindow();
+    connectInstrument();
+    ASSERT_TRUE(answered(
+        [&] { return accepted.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+
+    QTest::keyClicks(leadEdit(1), "ward");
+    EXPECT_TRUE(leadEdit(1)->text().endsWith("ward"));
+    EXPECT_TRUE(find<QLabel>("approvedSetupLabel")->isHidden());
+    EXPECT_FALSE(window->findChild<QAction*>("loadApprovedAction")->isEnabled());
 }
 
 } // namespace
