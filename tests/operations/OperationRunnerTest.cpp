@@ -8,6 +8,13 @@ namespace {
 using namespace std::chrono_literals;
 using Result = OperationOutcome::Result;
 
+// An instrument that answers nothing, or everything.
+FaultPlan silentPlan(bool silent) {
+    FaultPlan plan;
+    plan.silent = silent;
+    return plan;
+}
+
 // A save of two leads into the simulated instrument 00004711 in memory, the new serial number
 // 00000042 with it, the instrument answered request by request until stopWhen says otherwise.
 class OperationRunnerTest : public ::testing::Test {
@@ -55,7 +62,7 @@ TEST_F(OperationRunnerTest, ASaveThatEndsEarlyTellsWhatTheInstrumentHolds) {
         {"silent after the identity and a lead", false,
          [this](OperationRunner&, int answered) {
              if (answered == 2)
-                 instrument.responder.setFaults({.silent = true});
+                 instrument.responder.setFaults(silentPlan(true));
          },
          Result::Failed, "00000042"},
         {"silent from its first request", true, [](OperationRunner&, int) {}, Result::Failed,
@@ -63,7 +70,7 @@ TEST_F(OperationRunnerTest, ASaveThatEndsEarlyTellsWhatTheInstrumentHolds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        instrument.responder.setFaults({.silent = c.silentFromTheStart});
+        instrument.responder.setFaults(silentPlan(c.silentFromTheStart));
         OperationRunner runner(session, saveRequest(), catalogue,
                                [this](const TransferRow& row) { recorded.push_back(row); });
         recorded.clear();
