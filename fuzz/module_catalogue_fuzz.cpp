@@ -1,4 +1,5 @@
-// Any bytes as Modules.dat: every module listed or looked up has a usable lead count.
+// Any bytes as Modules.dat: every module listed or looked up has a usable lead count, and the
+// list holds the modules in the order of their codes, an entry left out leaving a gap.
 #include "config/ModuleCatalogue.h"
 #include "fuzz/FuzzCheck.h"
 #include "setup/KeyValueText.h"
@@ -19,9 +20,11 @@ void checkModule(const ModuleCatalogue::Module& module) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const KeyValueText catalogue(std::string_view(reinterpret_cast<const char*>(data), size));
     const auto modules = ModuleCatalogue::modulesIn(catalogue);
-    for (std::size_t at = 0; at < modules.size(); ++at) {
-        fuzzCheck(modules[at].code == static_cast<int>(at) + 1);
-        checkModule(modules[at]);
+    int lastCode = 0;
+    for (const ModuleCatalogue::Module& module : modules) {
+        fuzzCheck(module.code > lastCode);
+        lastCode = module.code;
+        checkModule(module);
     }
     for (const int n : {0, -1, 255, 256, 65536})
         if (const auto module = ModuleCatalogue::lookupIn(catalogue, n))
