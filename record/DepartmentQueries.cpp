@@ -263,24 +263,6 @@ bool isEmptyRecord(const pg_result* answer) {
     return errorCode(answer) == kTablesMissing;
 }
 
-DepartmentPage departmentRowsNewestFirst(const std::string& connection,
-                                         const std::optional<std::string>& after,
-                                         const std::string& serialPart, std::size_t count) {
-    const RecordConnection conn = connectToRecord(connection);
-    const DepartmentQuery query = departmentPageQuery(after, serialPart, count);
-    const std::vector<const char*> pointers = parameters(query);
-    const Result answer(PQexecParams(conn.get(), query.statement.c_str(),
-                                     static_cast<int>(pointers.size()), nullptr, pointers.data(),
-                                     nullptr, nullptr, 0),
-                        PQclear);
-    const ExecStatusType status = PQresultStatus(answer.get());
-    if (status == PGRES_TUPLES_OK)
-        return departmentPageIn(answer.get(), count);
-    if (isEmptyRecord(answer.get()))
-        return {};
-    throw Failure(reason(answer ? PQresultErrorMessage(answer.get()) : "out of memory"));
-}
-
 namespace {
 
 constexpr std::array kLastActions{kActionWrite, kActionVerify, kActionCompare};

@@ -57,10 +57,6 @@ DepartmentQuery departmentPageQuery(const std::optional<std::string>& after,
 DepartmentPage departmentPageIn(const pg_result* answer, std::size_t count);
 // A failed answer that says the record has no table yet: no row has reached it, it holds none.
 bool isEmptyRecord(const pg_result* answer);
-// Both, on a connection of its own.
-DepartmentPage departmentRowsNewestFirst(const std::string& connection,
-                                         const std::optional<std::string>& after,
-                                         const std::string& serialPart, std::size_t count);
 
 // What the department knows of one instrument: the number it holds now, those it held before
 // (oldest first), and its last write, verify and compare under any of them, as rows.

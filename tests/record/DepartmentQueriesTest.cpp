@@ -1,10 +1,13 @@
 #include "record/DepartmentQueries.h"
 
+#include "record/DepartmentPages.h"
 #include "record/TransferHistory.h"
+#include "setup/PollLoop.h"
 #include "support/CliProcess.h"
 #include "support/EnvironmentVariable.h"
 #include "support/TempDataFolder.h"
 
+#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -258,6 +261,24 @@ TEST_F(DepartmentQueriesTest, TwoBenchesDeliveringInTheOtherOrderKeepTheOrderThe
               std::vector<std::string>{"bench2 second"});
 }
 
+// A page of five as the window asks for it, over its asynchronous connection, driven here by
+// poll(2); a failure fails the test.
+DepartmentPage pageOf(DepartmentPages& pages, const std::optional<std::string>& after,
+                      const std::string& filter) {
+    pages.ask(Pollable::Clock::now(), after, filter, 5);
+    const std::array<Pollable*, 1> sources{&pages};
+    pollUntil(
+        sources, [&pages] { return !pages.asking(); },
+        Pollable::Clock::now() + std::chrono::seconds(30));
+    if (const std::optional<std::string> failure = pages.takeFailure()) {
+        ADD_FAILURE() << *failure;
+        return {};
+    }
+    std::optional<DepartmentPage> page = pages.takePage();
+    EXPECT_TRUE(page) << "no answer within 30 s";
+    return page.value_or(DepartmentPage{});
+}
+
 // The window's pages, fetched to the end, hold every row once and newest first, pages ending
 // inside rows made at one moment, by one bench's count or by two benches.
 TEST_F(DepartmentQueriesTest, PagesFetchedToTheEndHoldEveryRowOnce) {
@@ -269,12 +290,13 @@ TEST_F(DepartmentQueriesTest, PagesFetchedToTheEndHoldEveryRowOnce) {
     const std::vector<std::string> newestFirst =
         sql(*admin, "SELECT setup_file FROM mirafen_transfers ORDER BY made DESC, sequence DESC, "
                     "id DESC");
+    DepartmentPages pages(record());
     for (const std::string& filter : {std::string(), std::string("0004")}) {
         SCOPED_TRACE(filter);
         std::vector<std::string> fetched;
         std::optional<std::string> next;
         do {
-            DepartmentPage page = departmentRowsNewestFirst(record(), next, filter, 5);
+            DepartmentPage page = pageOf(pages, next, filter);
             EXPECT_LE(page.rows.size(), 5u);
             for (const TransferRow& row : page.rows)
                 fetched.push_back(row.setupFile);
@@ -283,7 +305,7 @@ TEST_F(DepartmentQueriesTest, PagesFetchedToTheEndHoldEveryRowOnce) {
         } while (next);
         EXPECT_EQ(fetched, newestFirst);
     }
-    EXPECT_TRUE(departmentRowsNewestFirst(record(), std::nullopt, "43", 5).rows.empty());
+    EXPECT_TRUE(pageOf(pages, std::nullopt, "43").rows.empty());
 }
 
 // --since includes its instant, --until the whole second, minute or day it names, alike in
